@@ -1,0 +1,3 @@
+#include "macaddress.h"
+
+QString GetMacAddress() { return QStringLiteral("mac not found"); }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Placeholder until the adapter lookup lands.
+QString GetMacAddress();

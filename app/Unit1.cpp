@@ -1,0 +1,233 @@
+#include "Unit1.h"
+
+#include "NMHTTP.h"
+#include "Unit2.h"
+#include "groupbox.h"
+#include "icmp.h"
+#include "lxbutton.h"
+#include "statusbar.h"
+#include "xpmenu.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <climits>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QColor GroupColor(240, 240, 240); // F0F0F0
+
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::PreferMatch);
+    return font;
+}
+
+QLineEdit *NewEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    // No length limit of its own, as the classic edit field has none.
+    edit->setMaxLength(INT_MAX);
+    return edit;
+}
+
+} // namespace
+
+TForm1::TForm1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tavrel 1.4"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    const int lineHeight = QFontMetrics(font()).height();
+    FScale = lineHeight > 0 && lineHeight != DesignLineHeight
+                 ? static_cast<double>(lineHeight) / DesignLineHeight
+                 : 1.0;
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(S(ClientWidth), S(ClientHeight));
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    BuildControls(client);
+    BuildMenu();
+    BuildComponents();
+    WireEvents();
+    ApplyXPMenuSkin(*this);
+
+    adjustSize();
+    setFixedSize(sizeHint());
+
+    FormCreate(this);
+}
+
+TForm1::~TForm1() = default;
+
+int TForm1::S(int designPixels) const { return qRound(designPixels * FScale); }
+
+void TForm1::BuildControls(QWidget *client)
+{
+    auto group = [&](TGroupBox *&box, const char *name, const QString &caption, int left, int top,
+                     int height) {
+        box = new TGroupBox(caption, GroupColor, client);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setGeometry(S(left), S(top), S(185), S(height));
+    };
+    group(GroupBox1, "GroupBox1", QStringLiteral("IP to Host"), 11, 9, 73);
+    group(GroupBox2, "GroupBox2", QStringLiteral("Host to IP"), 11, 89, 73);
+    group(GroupBox3, "GroupBox3", QStringLiteral("Lokale IP"), 11, 177, 73);
+    group(GroupBox4, "GroupBox4", QStringLiteral("Mac-Adresse"), 11, 265, 73);
+    group(GroupBox5, "GroupBox5", QStringLiteral("IP Adresse hinter router/proxy"), 203, 9, 73);
+    group(GroupBoxping, "GroupBoxping", QStringLiteral("Ping"), 203, 89, 249);
+
+    auto edit = [&](QLineEdit *&field, const char *name, TGroupBox *box, int left) {
+        field = NewEdit(QString::fromLatin1(name), box);
+        field->setGeometry(S(left), S(21), S(168), S(23));
+    };
+    auto button = [&](TlxButton *&btn, const char *name, const QString &caption, TGroupBox *box,
+                      int left, int top) {
+        btn = new TlxButton(caption, box);
+        btn->setObjectName(QString::fromLatin1(name));
+        btn->setGeometry(S(left), S(top), S(65), S(20));
+    };
+    edit(editIP, "editIP", GroupBox1, 9);
+    button(lxButton1, "lxButton1", QStringLiteral("OK"), GroupBox1, 104, 45);
+    edit(editHost, "editHost", GroupBox2, 9);
+    button(lxButton2, "lxButton2", QStringLiteral("OK"), GroupBox2, 104, 45);
+    edit(Edit1, "Edit1", GroupBox3, 9);
+    button(lxButton3, "lxButton3", QStringLiteral("OK"), GroupBox3, 104, 45);
+    edit(iphinter, "iphinter", GroupBox4, 9);
+    button(lxButton4, "lxButton4", QStringLiteral("OK"), GroupBox4, 104, 45);
+    edit(Edit10, "Edit10", GroupBox5, 9);
+    button(lxButton6, "lxButton6", QStringLiteral("OK"), GroupBox5, 104, 45);
+    edit(edt_hostname, "edt_hostname", GroupBoxping, 8);
+
+    mem_out = new QPlainTextEdit(GroupBoxping);
+    mem_out->setObjectName(QStringLiteral("mem_out"));
+    mem_out->setGeometry(S(9), S(56), S(168), S(145));
+    mem_out->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mem_out->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mem_out->setTabChangesFocus(true);
+    mem_out->setFont(WindowFont());
+    button(xping, "xping", QStringLiteral("Start"), GroupBoxping, 32, 221);
+    button(xpingstop, "xpingstop", QStringLiteral("Stop"), GroupBoxping, 104, 221);
+
+    StatusBar1 = new TStatusBar({S(50), S(70), S(70)}, client);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, S(348), S(399), S(16));
+
+    // Never shown: it only carries the fetched page's text on its way to Edit10.
+    Memo1 = new QPlainTextEdit(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(S(56), S(576), S(945), S(89));
+    Memo1->setPlainText(QStringLiteral("Memo1"));
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setVisible(false);
+
+    // The keyboard visits the seven text controls only, in this order.
+    setTabOrder(editIP, editHost);
+    setTabOrder(editHost, Edit1);
+    setTabOrder(Edit1, iphinter);
+    setTabOrder(iphinter, Edit10);
+    setTabOrder(Edit10, edt_hostname);
+    setTabOrder(edt_hostname, mem_out);
+    setTabOrder(mem_out, editIP);
+}
+
+void TForm1::BuildMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+    Beenden1 = MainMenu1->addAction(QStringLiteral("&Beenden"));
+    Beenden1->setObjectName(QStringLiteral("Beenden1"));
+    Info1 = MainMenu1->addAction(QStringLiteral("&Info"));
+    Info1->setObjectName(QStringLiteral("Info1"));
+    setMenuBar(MainMenu1);
+}
+
+void TForm1::BuildComponents()
+{
+    auto timer = [&](QTimer *&t, const char *name, int interval, bool enabled) {
+        t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        t->setTimerType(Qt::PreciseTimer);
+        if (enabled)
+            t->start();
+    };
+    timer(Timer1, "Timer1", 1, true);
+    timer(Timer2, "Timer2", 1, true);
+    timer(Timer, "Timer", 1000, false);
+
+    Ping = new TPing(this);
+    Ping->setObjectName(QStringLiteral("Ping"));
+    Ping->Timeout = 5000;
+
+    NMHTTP1 = new TNMHTTP(this);
+    NMHTTP1->setObjectName(QStringLiteral("NMHTTP1"));
+}
+
+void TForm1::WireEvents()
+{
+    auto onClick = [this](TlxButton *button, void (TForm1::*handler)(QObject *)) {
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+            (this->*handler)(button);
+        });
+    };
+    onClick(lxButton1, &TForm1::lxButton1Click);
+    onClick(lxButton2, &TForm1::lxButton2Click);
+    onClick(lxButton3, &TForm1::lxButton3Click);
+    onClick(lxButton4, &TForm1::lxButton4Click);
+    onClick(lxButton6, &TForm1::lxButton6Click);
+    onClick(xping, &TForm1::xpingClick);
+    onClick(xpingstop, &TForm1::xpingstopClick);
+
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
+    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+    connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(Beenden1); });
+    connect(Info1, &QAction::triggered, this, [this] { Info1Click(Info1); });
+
+    Ping->OnPing = [this](QObject *sender, std::int32_t status, std::int32_t ip,
+                          std::int32_t roundtime) { PingPing(sender, status, ip, roundtime); };
+}
+
+void TForm1::ShowCentered()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    editIP->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::Beenden1Click(QObject *) { close(); }
+
+void TForm1::Info1Click(QObject *)
+{
+    if (Form2 != nullptr)
+        Form2->ShowModal();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+
+class QAction;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QTimer;
+class TGroupBox;
+class TlxButton;
+class TNMHTTP;
+class TPing;
+class TStatusBar;
+
+// The main window: six tool groups, the status bar and the menu. Its
+// handlers are named after the control and event that call them.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Sizes and positions are designed for Arial 12 px, whose line Windows
+    // measures as 15 pixels and Qt, for the metric-identical Liberation Sans,
+    // as 14. Where the window font measures otherwise, the layout is scaled
+    // in proportion.
+    static constexpr int DesignLineHeight = 14;
+    static constexpr int ClientWidth = 399;
+    static constexpr int ClientHeight = 364;
+
+    TForm1();
+    ~TForm1() override;
+
+    // Shows the window at the centre of the screen with the caret in editIP.
+    void ShowCentered();
+    double Scale() const { return FScale; }
+
+    // Tool groups and their controls.
+    TGroupBox *GroupBox1 = nullptr;
+    TGroupBox *GroupBox2 = nullptr;
+    TGroupBox *GroupBox3 = nullptr;
+    TGroupBox *GroupBox4 = nullptr;
+    TGroupBox *GroupBox5 = nullptr;
+    TGroupBox *GroupBoxping = nullptr;
+    QLineEdit *editIP = nullptr;
+    TlxButton *lxButton1 = nullptr;
+    QLineEdit *editHost = nullptr;
+    TlxButton *lxButton2 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    TlxButton *lxButton3 = nullptr;
+    QLineEdit *iphinter = nullptr;
+    TlxButton *lxButton4 = nullptr;
+    QLineEdit *Edit10 = nullptr;
+    TlxButton *lxButton6 = nullptr;
+    QLineEdit *edt_hostname = nullptr;
+    QPlainTextEdit *mem_out = nullptr;
+    TlxButton *xping = nullptr;
+    TlxButton *xpingstop = nullptr;
+
+    // Controls on the window itself.
+    TStatusBar *StatusBar1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *Beenden1 = nullptr;
+    QAction *Info1 = nullptr;
+
+    // Non-visual components.
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    QTimer *Timer = nullptr;
+    TPing *Ping = nullptr;
+    TNMHTTP *NMHTTP1 = nullptr;
+
+    // Handlers.
+    void FormCreate(QObject *Sender);
+    void lxButton1Click(QObject *Sender);
+    void lxButton2Click(QObject *Sender);
+    void lxButton3Click(QObject *Sender);
+    void lxButton4Click(QObject *Sender);
+    void lxButton6Click(QObject *Sender);
+    void xpingClick(QObject *Sender);
+    void xpingstopClick(QObject *Sender);
+    void TimerTimer(QObject *Sender);
+    void PingPing(QObject *Sender, std::int32_t status, std::int32_t ip, std::int32_t roundtime);
+    void Timer1Timer(QObject *Sender);
+    void Timer2Timer(QObject *Sender);
+    void Beenden1Click(QObject *Sender);
+    void Info1Click(QObject *Sender);
+
+private:
+    int S(int designPixels) const;
+    void BuildControls(QWidget *client);
+    void BuildMenu();
+    void BuildComponents();
+    void WireEvents();
+
+    double FScale = 1.0;
+};
+
+// Is the computer connected to a network that could reach the Internet?
+bool IsOnline();
+
+// Numbers the result lines of the continuous ping.
+extern std::int32_t PingCount;
+
+// The main window, while the program runs.
+extern TForm1 *Form1;

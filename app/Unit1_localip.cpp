@@ -1,0 +1,8 @@
+// "Lokale IP": the computer's own IPv4 address.
+#include "Unit1.h"
+
+#include "localip.h"
+
+#include <QLineEdit>
+
+void TForm1::lxButton3Click(QObject *) { Edit1->setText(GetLocalIP(0)); }

@@ -1,0 +1,17 @@
+#include "fonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+void LoadWindowFonts()
+{
+    static const char *const files[] = {
+        "/usr/share/wine/fonts/tahoma.ttf",
+        "/usr/share/wine/fonts/tahomabd.ttf",
+        "/usr/share/wine/fonts/ms_sans_serif.ttf",
+    };
+    for (const char *file : files) {
+        if (QFile::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+}

@@ -1,0 +1,134 @@
+#include "messages.h"
+
+#include "Exception.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+// Message boxes center on the screen, as they have no owner window.
+void centerOnScreen(QWidget &box)
+{
+    box.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+}
+
+int execBox(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    // Outside text (resolver answers, server bodies) is never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    centerOnScreen(box);
+    return box.exec();
+}
+
+class RealMessageDisplays final : public MessageDisplays
+{
+public:
+    void ShowMessage(const QString &text) override
+    {
+        // Word-wrapped to at most half the screen's width.
+        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            box.setStyleSheet(QStringLiteral("QLabel { max-width: %1px; }")
+                                  .arg(screen->availableGeometry().width() / 2));
+        centerOnScreen(box);
+        box.exec();
+    }
+
+    void ShowErrorMessage(const QString &text) override
+    {
+        execBox(QMessageBox::Critical, QStringLiteral("Fehler"), text);
+    }
+
+    void ShowException(const QString &text) override
+    {
+        execBox(QMessageBox::Critical, ApplicationTitle(), text);
+    }
+
+    void ShowFatal(const QString &text) override
+    {
+        execBox(QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), text);
+    }
+};
+
+RealMessageDisplays realDisplays;
+MessageDisplays *current = &realDisplays;
+
+} // namespace
+
+MessageDisplays &Messages() { return *current; }
+
+void SetMessageDisplays(MessageDisplays *displays)
+{
+    current = displays != nullptr ? displays : &realDisplays;
+}
+
+void ShowMessage(const QString &text) { Messages().ShowMessage(text); }
+void ShowErrorMessage(const QString &text) { Messages().ShowErrorMessage(text); }
+
+void ShowException(const std::exception &e)
+{
+    Messages().ShowException(ExceptionDisplayText(ExceptionMessage(e)));
+}
+
+QString ApplicationTitle(const QString &programFilePath)
+{
+    QString name = QFileInfo(programFilePath).fileName();
+    const qsizetype period = name.indexOf(QLatin1Char('.'));
+    if (period >= 0)
+        name.truncate(period);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle()
+{
+    return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString ExceptionDisplayText(const QString &message)
+{
+    // The rule compares the last character as a byte: everything above '.'
+    // (letters, digits, ':' and '?' among them) gets a period.
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+QString FatalStartupText(const QString &className, const QString &moduleName, quintptr address,
+                         const QString &message)
+{
+    const QString period =
+        !message.isEmpty() && !message.endsWith(QLatin1Char('.')) ? QStringLiteral(".") : QString();
+    return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4%5")
+        .arg(className, moduleName,
+             QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16,
+                                      QLatin1Char('0')).toUpper(),
+             message, period);
+}
+
+QString FatalStartupText(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    const quintptr address = own != nullptr ? ModuleRelativeAddress(own->RaiseAddress()) : 0;
+    return FatalStartupText(ExceptionClassName(e),
+                            QFileInfo(QCoreApplication::applicationFilePath()).fileName(), address,
+                            ExceptionMessage(e));
+}

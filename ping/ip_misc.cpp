@@ -1,0 +1,5 @@
+#include "ip_misc.h"
+
+// Placeholder until the ping engine lands.
+void StartupSockets() {}
+void CleanupSockets() {}

@@ -1,0 +1,97 @@
+#pragma once
+
+// The socket library as the program's network code expects it: Windows
+// Sockets 1.1 operations, same names and results, over POSIX sockets and
+// glibc's resolver. Failures leave a Winsock error number for
+// WSAGetLastError(), never an errno.
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+
+namespace winsock {
+
+using WORD = std::uint16_t;
+using SOCKET = std::uint32_t;
+using HOSTENT = ::hostent;
+
+inline constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};
+inline constexpr int SOCKET_ERROR = -1;
+inline constexpr std::uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
+
+inline constexpr int WSADESCRIPTION_LEN = 256;
+inline constexpr int WSASYS_STATUS_LEN = 128;
+
+struct WSADATA {
+    WORD wVersion = 0;
+    WORD wHighVersion = 0;
+    char szDescription[WSADESCRIPTION_LEN + 1] = {};
+    char szSystemStatus[WSASYS_STATUS_LEN + 1] = {};
+    unsigned short iMaxSockets = 0;
+    unsigned short iMaxUdpDg = 0;
+};
+
+// Winsock error numbers that the program's own logic names.
+enum WsaError : int {
+    WSAEINTR = 10004,
+    WSAEBADF = 10009,
+    WSAEACCES = 10013,
+    WSAEFAULT = 10014,
+    WSAEINVAL = 10022,
+    WSAEMFILE = 10024,
+    WSAEWOULDBLOCK = 10035,
+    WSAEINPROGRESS = 10036,
+    WSAEALREADY = 10037,
+    WSAENOTSOCK = 10038,
+    WSAENOBUFS = 10055,
+    WSAECONNREFUSED = 10061,
+    WSASYSNOTREADY = 10091,
+    WSAVERNOTSUPPORTED = 10092,
+    WSANOTINITIALISED = 10093,
+    WSAHOST_NOT_FOUND = 11001,
+    WSATRY_AGAIN = 11002,
+    WSANO_RECOVERY = 11003,
+    WSANO_DATA = 11004,
+};
+
+// Start-up and clean-up are counted per process: each clean-up ends one
+// start-up, and the library works while at least one is in force.
+int WSAStartup(WORD versionRequested, WSADATA *data);
+int WSACleanup();
+int WSACancelBlockingCall();
+int WSAGetLastError();
+void WSASetLastError(int error);
+
+int gethostname(char *name, int namelen);
+HOSTENT *gethostbyname(const char *name);
+HOSTENT *gethostbyaddr(const char *addr, int len, int type);
+std::uint32_t inet_addr(const char *text);
+char *inet_ntoa(in_addr address);
+std::uint16_t htons(std::uint16_t value);
+std::uint16_t ntohs(std::uint16_t value);
+
+SOCKET socket(int af, int type, int protocol);
+int closesocket(SOCKET s);
+int connect(SOCKET s, const sockaddr *name, int namelen);
+int bind(SOCKET s, const sockaddr *name, int namelen);
+int listen(SOCKET s, int backlog);
+SOCKET accept(SOCKET s, sockaddr *addr, int *addrlen);
+int recv(SOCKET s, char *buf, int len, int flags);
+int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *fromlen);
+int send(SOCKET s, const char *buf, int len, int flags);
+int sendto(SOCKET s, const char *buf, int len, int flags, const sockaddr *to, int tolen);
+int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen);
+int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds, const timeval *timeout);
+
+// The Winsock number for a POSIX errno value, and for a failed resolver call
+// (h_errno, with errno for NETDB_INTERNAL).
+int WsaErrorFromErrno(int error);
+int WsaErrorFromResolver(int herror, int error);
+
+// Test seam: while non-zero, every WSAStartup fails with this number.
+void SetStartupFailureForTesting(int wsaError);
+
+} // namespace winsock
