@@ -5,6 +5,7 @@
 #include "groupbox.h"
 #include "icmp.h"
 #include "lxbutton.h"
+#include "messages.h"
 #include "statusbar.h"
 #include "xpmenu.h"
 
@@ -192,7 +193,7 @@ void TForm1::WireEvents()
 {
     auto onClick = [this](TlxButton *button, void (TForm1::*handler)(QObject *)) {
         connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
-            (this->*handler)(button);
+            CallHandler([&] { (this->*handler)(button); });
         });
     };
     onClick(lxButton1, &TForm1::lxButton1Click);
@@ -203,24 +204,41 @@ void TForm1::WireEvents()
     onClick(xping, &TForm1::xpingClick);
     onClick(xpingstop, &TForm1::xpingstopClick);
 
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
-    connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(Beenden1); });
-    connect(Info1, &QAction::triggered, this, [this] { Info1Click(Info1); });
+    auto onTimer = [this](QTimer *timer, void (TForm1::*handler)(QObject *)) {
+        connect(timer, &QTimer::timeout, this,
+                [this, timer, handler] { CallHandler([&] { (this->*handler)(timer); }); });
+    };
+    onTimer(Timer1, &TForm1::Timer1Timer);
+    onTimer(Timer2, &TForm1::Timer2Timer);
+    onTimer(Timer, &TForm1::TimerTimer);
 
+    auto onMenu = [this](QAction *item, void (TForm1::*handler)(QObject *)) {
+        connect(item, &QAction::triggered, this,
+                [this, item, handler] { CallHandler([&] { (this->*handler)(item); }); });
+    };
+    onMenu(Beenden1, &TForm1::Beenden1Click);
+    onMenu(Info1, &TForm1::Info1Click);
+
+    // The engine reports from its own notifications; whoever delivers them
+    // guards the call, as the engine passes exceptions of OnPing on.
     Ping->OnPing = [this](QObject *sender, std::int32_t status, std::int32_t ip,
                           std::int32_t roundtime) { PingPing(sender, status, ip, roundtime); };
 }
 
 void TForm1::ShowCentered()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // The frame is known only once the window is shown: center before, so it
+    // appears in place, and once more with the real frame.
+    auto center = [this] {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    };
+    center();
     show();
+    center();
     editIP->setFocus(Qt::OtherFocusReason);
 }
 

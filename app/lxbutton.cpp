@@ -68,15 +68,17 @@ void TlxButton::paintEvent(QPaintEvent *)
     // 3 bottom, 4 left, 5 top-left diagonal. Top, left and their diagonal
     // form the lit side.
     auto edge = [](const QPolygon &p, int i) { return QLine(p[i], p[(i + 1) % p.size()]); };
+    // The dark side is drawn last and so owns the two square corners, as in
+    // the classic Windows border.
     auto drawSide = [&](const QPolygon &p, const QColor &lit, const QColor &dark) {
-        painter.setPen(dark);
-        painter.drawLine(edge(p, 1));
-        painter.drawLine(edge(p, 2));
-        painter.drawLine(edge(p, 3));
         painter.setPen(lit);
         painter.drawLine(edge(p, 4));
         painter.drawLine(edge(p, 5));
         painter.drawLine(edge(p, 0));
+        painter.setPen(dark);
+        painter.drawLine(edge(p, 1));
+        painter.drawLine(edge(p, 2));
+        painter.drawLine(edge(p, 3));
     };
     drawSide(outer, topLeftOuter, bottomRightOuter);
     drawSide(inner, topLeftInner, bottomRightInner);

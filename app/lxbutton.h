@@ -15,6 +15,8 @@ public:
     explicit TlxButton(const QString &caption, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    // Only the hexagon takes clicks; the cut corners belong to the parent.
+    bool hitButton(const QPoint &pos) const override;
 
     // The hexagon outline for a button of the given size, clockwise from the
     // start of the top edge.
@@ -23,7 +25,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
 
 private:
     QRegion Shape() const;

@@ -34,6 +34,19 @@ void ShowErrorMessage(const QString &text);
 // Shows an exception that escaped an event handler; the program carries on.
 void ShowException(const std::exception &e);
 
+// Calls an event handler; an exception that escapes it is shown by the
+// exception display and goes no further, so it never unwinds through the
+// window system's own code. What the handler changed before it stays changed.
+template <typename Handler>
+void CallHandler(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
 // The application title, taken from the program file's name: directory
 // removed, cut at the first period, all but the first character lower-cased.
 QString ApplicationTitle(const QString &programFilePath);

@@ -10,19 +10,24 @@
 
 #include <memory>
 
-namespace {
+UnitsStarted::UnitsStarted(std::vector<UnitStep> units) : FUnits(std::move(units)) {}
 
-// Runs the exit steps of the first `started` units, last one first.
-void finalizeUnits(const std::vector<UnitStep> &units, std::size_t started)
+UnitsStarted::~UnitsStarted()
 {
-    while (started > 0) {
-        const UnitStep &unit = units[--started];
+    while (FStarted > 0) {
+        const UnitStep &unit = FUnits[--FStarted];
         if (unit.finalization != nullptr)
             unit.finalization();
     }
 }
 
-} // namespace
+void UnitsStarted::Start()
+{
+    for (; FStarted < FUnits.size(); ++FStarted) {
+        if (FUnits[FStarted].initialization != nullptr)
+            FUnits[FStarted].initialization();
+    }
+}
 
 int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
 {
@@ -32,24 +37,23 @@ int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
         QApplication::setStyle(style);
     LoadWindowFonts();
 
-    std::size_t started = 0;
+    // Declared first, so that the units' exit steps run after the windows
+    // are gone.
+    UnitsStarted started(units);
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     try {
-        for (const UnitStep &unit : units) {
-            if (unit.initialization != nullptr)
-                unit.initialization();
-            ++started;
-        }
+        started.Start();
         form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>(form1.get());
         Form1 = form1.get();
+        form2 = std::make_unique<TForm2>(form1.get());
         Form2 = form2.get();
     } catch (const std::exception &e) {
-        Messages().ShowFatal(FatalStartupText(e));
+        Form1 = nullptr;
+        Form2 = nullptr;
         form2.reset();
         form1.reset();
-        finalizeUnits(units, started);
+        Messages().ShowFatal(FatalStartupText(e));
         return 1;
     }
 
@@ -58,8 +62,5 @@ int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
 
     Form2 = nullptr;
     Form1 = nullptr;
-    form2.reset();
-    form1.reset();
-    finalizeUnits(units, started);
     return code;
 }

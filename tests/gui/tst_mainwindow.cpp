@@ -1,0 +1,226 @@
+#include "Exception.h"
+#include "Unit1.h"
+#include "formfixture.h"
+#include "groupbox.h"
+#include "lxbutton.h"
+#include "statusbar.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+
+#include <stdexcept>
+
+// The main window as the user meets it: layout, captions, keyboard, menu and
+// what happens when a handler fails.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clientAreaAndFrame()
+    {
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tavrel 1.4"));
+        QCOMPARE(form.Scale(), 1.0); // Liberation Sans measures as Arial does
+        QCOMPARE(form.centralWidget()->size(), QSize(399, 364));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(form.font().family(), QStringLiteral("Arial"));
+        QCOMPARE(form.font().pixelSize(), 12);
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 in %2").arg(form.frameGeometry().center().x()).arg(screen.center().x())));
+        QVERIFY(qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 1);
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("GroupBox1") << "GroupBox1" << "ClientArea" << QRect(11, 9, 185, 73) << "IP to Host";
+        QTest::newRow("GroupBox2") << "GroupBox2" << "ClientArea" << QRect(11, 89, 185, 73) << "Host to IP";
+        QTest::newRow("GroupBox3") << "GroupBox3" << "ClientArea" << QRect(11, 177, 185, 73) << "Lokale IP";
+        QTest::newRow("GroupBox4") << "GroupBox4" << "ClientArea" << QRect(11, 265, 185, 73) << "Mac-Adresse";
+        QTest::newRow("GroupBox5") << "GroupBox5" << "ClientArea" << QRect(203, 9, 185, 73)
+                                   << "IP Adresse hinter router/proxy";
+        QTest::newRow("GroupBoxping") << "GroupBoxping" << "ClientArea" << QRect(203, 89, 185, 249) << "Ping";
+        QTest::newRow("editIP") << "editIP" << "GroupBox1" << QRect(9, 21, 168, 23) << "";
+        QTest::newRow("lxButton1") << "lxButton1" << "GroupBox1" << QRect(104, 45, 65, 20) << "OK";
+        QTest::newRow("editHost") << "editHost" << "GroupBox2" << QRect(9, 21, 168, 23) << "";
+        QTest::newRow("lxButton2") << "lxButton2" << "GroupBox2" << QRect(104, 45, 65, 20) << "OK";
+        QTest::newRow("Edit1") << "Edit1" << "GroupBox3" << QRect(9, 21, 168, 23) << "";
+        QTest::newRow("lxButton3") << "lxButton3" << "GroupBox3" << QRect(104, 45, 65, 20) << "OK";
+        QTest::newRow("iphinter") << "iphinter" << "GroupBox4" << QRect(9, 21, 168, 23) << "";
+        QTest::newRow("lxButton4") << "lxButton4" << "GroupBox4" << QRect(104, 45, 65, 20) << "OK";
+        QTest::newRow("Edit10") << "Edit10" << "GroupBox5" << QRect(9, 21, 168, 23) << "";
+        QTest::newRow("lxButton6") << "lxButton6" << "GroupBox5" << QRect(104, 45, 65, 20) << "OK";
+        QTest::newRow("edt_hostname") << "edt_hostname" << "GroupBoxping" << QRect(8, 21, 168, 23) << "";
+        QTest::newRow("mem_out") << "mem_out" << "GroupBoxping" << QRect(9, 56, 168, 145) << "";
+        QTest::newRow("xping") << "xping" << "GroupBoxping" << QRect(32, 221, 65, 20) << "Start";
+        QTest::newRow("xpingstop") << "xpingstop" << "GroupBoxping" << QRect(104, 221, 65, 20) << "Stop";
+        QTest::newRow("StatusBar1") << "StatusBar1" << "ClientArea" << QRect(0, 348, 399, 16) << "";
+        QTest::newRow("Memo1") << "Memo1" << "ClientArea" << QRect(56, 576, 945, 89) << "Memo1";
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        FormFixture f;
+        auto *widget = f.Form->findChild<QWidget *>(name);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(), geometry);
+        if (auto *box = qobject_cast<QGroupBox *>(widget)) {
+            QCOMPARE(box->title(), caption);
+            QCOMPARE(box->grab().toImage().pixelColor(box->width() / 2, box->height() - 5),
+                     QColor(240, 240, 240));
+        } else if (auto *button = qobject_cast<TlxButton *>(widget)) {
+            QCOMPARE(button->text(), caption);
+            QCOMPARE(button->focusPolicy(), Qt::ClickFocus);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            QVERIFY(edit->text().isEmpty());
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+            QCOMPARE(memo->toPlainText(), caption);
+        }
+    }
+
+    void tabVisitsTheSevenTextControls()
+    {
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        QTRY_COMPARE(QApplication::focusWidget(), form.editIP);
+        const QList<QWidget *> order = {form.editHost, form.Edit1,   form.iphinter, form.Edit10,
+                                        form.edt_hostname, form.mem_out, form.editIP};
+        for (QWidget *expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+    }
+
+    void buttonTakesFocusWhenClicked()
+    {
+        FormFixture f;
+        f.Click(f.Form->lxButton3);
+        QCOMPARE(QApplication::focusWidget(), f.Form->lxButton3);
+    }
+
+    void memo1IsNeverVisible()
+    {
+        FormFixture f;
+        QVERIFY(!f.Form->Memo1->isVisible());
+        QCOMPARE(f.Form->Memo1->focusPolicy(), Qt::NoFocus);
+        f.Form->showMinimized();
+        f.Form->showNormal();
+        QVERIFY(!f.Form->Memo1->isVisible());
+    }
+
+    void statusBarPanels()
+    {
+        FormFixture f;
+        TStatusBar &bar = *f.Form->StatusBar1;
+        QCOMPARE(bar.PanelCount(), 3);
+        QCOMPARE(bar.Panel(0)->geometry(), QRect(0, 0, 50, 16));
+        QCOMPARE(bar.Panel(1)->geometry(), QRect(50, 0, 70, 16));
+        QCOMPARE(bar.Panel(2)->geometry(), QRect(120, 0, 70, 16));
+        QCOMPARE(bar.PanelText(2), QString());
+    }
+
+    void menuHasTwoCommands()
+    {
+        FormFixture f;
+        const QList<QAction *> actions = f.Form->MainMenu1->actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions[0]->text(), QStringLiteral("&Beenden"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("&Info"));
+        QVERIFY(actions[0]->menu() == nullptr && actions[1]->menu() == nullptr);
+        QCOMPARE(f.Form->MainMenu1->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(f.Form->MainMenu1->font().pixelSize(), 11);
+    }
+
+    void beendenClosesTheWindow()
+    {
+        FormFixture f;
+        f.Form->Timer->start(); // also while a ping is running
+        f.Form->Beenden1->trigger();
+        QVERIFY(!f.Form->isVisible());
+        QVERIFY(f.Messages.All.empty());
+    }
+
+    void buttonShapeIsAHexagon()
+    {
+        FormFixture f;
+        TlxButton &button = *f.Form->lxButton1;
+        const QImage face = f.Form->GroupBox1->grab(button.geometry()).toImage();
+        // The cut corners show the group box; the square corners show the border.
+        QCOMPARE(face.pixelColor(1, 1), QColor(240, 240, 240));
+        QCOMPARE(face.pixelColor(63, 18), QColor(240, 240, 240));
+        QCOMPARE(face.pixelColor(64, 0), QColor(Qt::black));  // square corners: dark side
+        QCOMPARE(face.pixelColor(0, 19), QColor(Qt::black));
+        QCOMPARE(face.pixelColor(32, 0), QColor(Qt::white));  // top edge, outer line
+        QCOMPARE(face.pixelColor(0, 10), QColor(Qt::white));  // left edge, outer line
+        QCOMPARE(face.pixelColor(32, 19), QColor(Qt::black)); // bottom edge, outer line
+        QCOMPARE(face.pixelColor(20, 10), QColor(Qt::white)); // face
+
+        // Held down, the sides swap.
+        QTest::mousePress(&button, Qt::LeftButton);
+        const QImage pressed = f.Form->GroupBox1->grab(button.geometry()).toImage();
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        QCOMPARE(pressed.pixelColor(32, 0), QColor(Qt::black));
+        QCOMPARE(pressed.pixelColor(32, 19), QColor(Qt::white));
+        QVERIFY(!button.hitButton(QPoint(1, 1)));
+        QVERIFY(button.hitButton(QPoint(32, 10)));
+    }
+
+    void exceptionInAHandlerIsShownAndTheWindowCarriesOn()
+    {
+        FormFixture f;
+        bool changedBeforeRaising = false;
+        auto connection = QObject::connect(f.Form->lxButton1, &QAbstractButton::clicked, [&] {
+            CallHandler([&] {
+                changedBeforeRaising = true;
+                throw Exception(QStringLiteral("Socket Error #11001\r\nHost not found"));
+            });
+        });
+        f.Click(f.Form->lxButton1);
+        QObject::disconnect(connection);
+        QVERIFY(changedBeforeRaising);
+        QCOMPARE(f.Messages.Texts(RecordingMessages::Kind::Exception),
+                 QStringList{QStringLiteral("Socket Error #11001\r\nHost not found.")});
+
+        // The window still works.
+        f.Click(f.Form->lxButton3);
+        QVERIFY(!f.Form->Edit1->text().isEmpty());
+    }
+
+    void exceptionEscapingAnyEventReachesTheDisplay()
+    {
+        // The last line of defence: an event whose receiver raises.
+        struct Raising : QObject {
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::User)
+                    throw std::runtime_error("unexpected");
+                return QObject::event(e);
+            }
+        } receiver;
+        RecordingMessages messages;
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.Texts(RecordingMessages::Kind::Exception), QStringList{QStringLiteral("unexpected.")});
+    }
+};
+
+TAVREL_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Unit1.h"
+#include "recordingmessages.h"
+#include "startup.h"
+
+#include <QTest>
+
+#include <memory>
+
+// A main window built offscreen as the program builds it, after the units
+// have started, with the message displays recorded instead of shown.
+class FormFixture
+{
+public:
+    explicit FormFixture(std::vector<UnitStep> units = ProgramUnits()) : FUnits(std::move(units))
+    {
+        FUnits.Start();
+        Form = std::make_unique<TForm1>();
+        Form1 = Form.get();
+        Form->ShowCentered();
+        (void)QTest::qWaitForWindowExposed(Form.get());
+    }
+    ~FormFixture()
+    {
+        Form1 = nullptr;
+        Form.reset();
+    }
+
+    // A mouse click on a control, pressed and released over its centre.
+    static void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    RecordingMessages Messages;
+
+private:
+    UnitsStarted FUnits;
+
+public:
+    std::unique_ptr<TForm1> Form;
+};
+
+#include "Application.h"
+#include "fonts.h"
+
+#include <QStyleFactory>
+
+// main() for tests of the window: the program's application object (so that
+// exceptions escaping handlers reach the exception display), its style and
+// its fonts.
+#define TAVREL_GUI_TEST_MAIN(TestObject)                                                           \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TApplication app(argc, argv);                                                              \
+        if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))                      \
+            QApplication::setStyle(style);                                                         \
+        LoadWindowFonts();                                                                         \
+        TestObject tc;                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
