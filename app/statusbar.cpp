@@ -1,7 +1,23 @@
 #include "statusbar.h"
 
+#include <QAccessibleWidget>
+
+namespace {
+
+// Assistive technology should know the bar for what it is.
+QAccessibleInterface *StatusBarAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TStatusBar") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
+    return nullptr;
+}
+
+} // namespace
+
 TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(&StatusBarAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setAccessibleName(QStringLiteral("Statusleiste"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

@@ -5,6 +5,7 @@
 #include "lxbutton.h"
 #include "statusbar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -147,6 +148,36 @@ private slots:
         QVERIFY(actions[0]->menu() == nullptr && actions[1]->menu() == nullptr);
         QCOMPARE(f.Form->MainMenu1->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(f.Form->MainMenu1->font().pixelSize(), 11);
+    }
+
+    void accessKeysTriggerTheMenuCommands()
+    {
+        FormFixture f;
+        bool info = false;
+        QObject::connect(f.Form->Info1, &QAction::triggered, [&] { info = true; });
+        // Info1 would open the modal about box; only its trigger is observed here.
+        f.Form->Info1->disconnect(f.Form.get());
+        QTest::keyClick(f.Form.get(), Qt::Key_I, Qt::AltModifier);
+        QVERIFY(info);
+        QTest::keyClick(f.Form.get(), Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(!f.Form->isVisible());
+    }
+
+    void assistiveTechnologySeesNamesAndTexts()
+    {
+        FormFixture f;
+        f.Form->StatusBar1->SetPanelText(0, QStringLiteral(" Online"));
+        auto iface = [](QObject *o) { return QAccessible::queryAccessibleInterface(o); };
+        QAccessibleInterface *button = iface(f.Form->lxButton6);
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("OK"));
+        QAccessibleInterface *group = iface(f.Form->GroupBox5);
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("IP Adresse hinter router/proxy"));
+        QAccessibleInterface *panel = iface(f.Form->StatusBar1->Panel(0));
+        QCOMPARE(panel->text(QAccessible::Name), QStringLiteral(" Online"));
+        QCOMPARE(iface(f.Form->StatusBar1)->role(), QAccessible::StatusBar);
     }
 
     void beendenClosesTheWindow()
