@@ -12,6 +12,13 @@
 
 #include <cstdint>
 
+// glibc makes these macros when optimising, which would rewrite our own
+// functions of the same names; its real functions stay declared.
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
+
 namespace winsock {
 
 using WORD = std::uint16_t;
