@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+// With optimisation glibc makes these macros, which would rewrite the
+// declarations below; the real functions stay.
+#undef htons
+#undef ntohs
+
 namespace winsock {
 
 using WORD = std::uint16_t;
