@@ -1,3 +1,9 @@
+#include "privileges.h"
 #include "startup.h"
 
-int main(int argc, char **argv) { return RunProgram(argc, argv, ProgramUnits()); }
+int main(int argc, char **argv)
+{
+    // Before anything else, above all before Qt loads its plugins.
+    winsock::ReserveRawIcmpSocketsAndDropCapabilities();
+    return RunProgram(argc, argv, ProgramUnits());
+}

@@ -5,6 +5,7 @@
 #include "Unit2.h"
 #include "fonts.h"
 #include "messages.h"
+#include "programicon.h"
 
 #include <QStyleFactory>
 
@@ -36,6 +37,7 @@ int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))
         QApplication::setStyle(style);
     LoadWindowFonts();
+    SetProgramIcon();
 
     // Declared first, so that the units' exit steps run after the windows
     // are gone.

@@ -1,5 +1,7 @@
 #include "winsock.h"
 
+#include "privileges_internal.h"
+
 #include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -158,6 +160,11 @@ SOCKET socket(int af, int type, int protocol)
 {
     if (!started())
         return INVALID_SOCKET;
+    // A raw ICMP socket opened before the capabilities were dropped.
+    if (af == AF_INET && type == SOCK_RAW && protocol == IPPROTO_ICMP) {
+        if (const int reserved = TakeReservedRawIcmpSocket(); reserved >= 0)
+            return static_cast<SOCKET>(reserved);
+    }
     const int s = ::socket(af, type | SOCK_CLOEXEC, protocol);
     if (s < 0) {
         failWithErrno();
