@@ -84,7 +84,7 @@ QString TWinshoe::IPToHost(const QString &AIPAddress)
     return result;
 }
 
-bool TWinshoe::CheckSocketResult(std::int32_t AResult, std::initializer_list<std::int32_t> AIgnore)
+bool TWinshoe::CheckSocketResult(std::int32_t AResult, const std::vector<std::int32_t> &AIgnore)
 {
     if (AResult != winsock::SOCKET_ERROR)
         return false;

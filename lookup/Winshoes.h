@@ -3,7 +3,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
 // Host and address resolution through GWinsockIntf. Only class-level
 // operations; nothing ever makes a TWinshoe.
@@ -25,7 +25,7 @@ public:
     // False when AResult is not the socket failure value; true when the last
     // error is one of AIgnore; raises EWinshoeSocketError otherwise.
     static bool CheckSocketResult(std::int32_t AResult,
-                                  std::initializer_list<std::int32_t> AIgnore = {0});
+                                  const std::vector<std::int32_t> &AIgnore = {0});
 
     [[noreturn]] static void RaiseSocketError(std::int32_t AErr);
 
