@@ -31,6 +31,10 @@ bool SameTextAscii(const QString &text, QLatin1StringView word)
 
 QByteArray LibraryText(const QString &text) { return text.toLocal8Bit(); }
 
+// The library takes NUL-terminated text: a text with a NUL in it (pasted,
+// say) would reach it cut short and be answered for a different name.
+bool HasNul(const QString &text) { return text.contains(QChar(u'\0')); }
+
 } // namespace
 
 std::uint32_t TWinshoe::HostToIP(const QString &AHost, QString &AIPAddress)
@@ -40,6 +44,10 @@ std::uint32_t TWinshoe::HostToIP(const QString &AHost, QString &AIPAddress)
         AIPAddress = QStringLiteral("127.0.0.1");
         return Loopback;
     }
+
+    // No host has a NUL in its name.
+    if (HasNul(AHost))
+        RaiseSocketError(winsock::WSAHOST_NOT_FOUND);
 
     const QByteArray host = LibraryText(AHost);
     const std::uint32_t address = GWinsockIntf->InetAddr(host.constData());
@@ -69,7 +77,9 @@ QString TWinshoe::IPToHost(const QString &AIPAddress)
         return QStringLiteral("LOCALHOST");
 
     // Text that is no address gives all one bits, and that is looked up.
-    const std::uint32_t address = GWinsockIntf->InetAddr(LibraryText(AIPAddress).constData());
+    const std::uint32_t address = HasNul(AIPAddress)
+                                      ? winsock::INADDR_NONE_VALUE
+                                      : GWinsockIntf->InetAddr(LibraryText(AIPAddress).constData());
     std::array<char, 4> bytes{};
     std::memcpy(bytes.data(), &address, bytes.size());
 

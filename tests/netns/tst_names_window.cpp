@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("format") << QStringLiteral("%s%n%p");
         QTest::newRow("umlauts") << QStringLiteral("\u00e4\u00f6\u00fc.tavrel.test");
         QTest::newRow("right-to-left") << QStringLiteral("\u202Eabc.tavrel.test");
+        QTest::newRow("NUL") << QString::fromUtf8("dns.tavrel.test\0x", 17);
     }
     void hostileInput()
     {

@@ -273,6 +273,30 @@ private slots:
         }
     }
 
+    // Pasted text may hold a NUL; the library would see only what is before it.
+    void textWithNul()
+    {
+        ScopedFakeWinsock fake;
+        FakeHostEntry entry("answer.test", {{10, 0, 0, 1}});
+        fake->OnGetHostByName = [&](const char *) { return &entry.Entry; };
+        fake->OnGetHostByAddr = [&](const char *, int, int) { return &entry.Entry; };
+        QString out;
+        for (const QString &host : {QString::fromUtf8("answer.test\0junk", 16),
+                                    QString::fromUtf8("10.0.0.1\0", 9)}) {
+            try {
+                TWinshoe::HostToIP(host, out);
+                QFAIL("nothing was raised");
+            } catch (const EWinshoeSocketError &e) {
+                QCOMPARE(e.ErrorNumber, 11001);
+            }
+            QCOMPARE(out, host);
+        }
+        QVERIFY(fake->NamesAsked.isEmpty());
+        QVERIFY(fake->InetAddrAsked.isEmpty());
+        QCOMPARE(TWinshoe::IPToHost(QString::fromUtf8("10.0.0.1\0", 9)), QStringLiteral("answer.test"));
+        QCOMPARE(fake->AddressesAsked, QList<QByteArray>{QByteArray(4, '\xff')});
+    }
+
     void entryWithoutName()
     {
         ScopedFakeWinsock fake;
