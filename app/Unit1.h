@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 #include <cstdint>
 
@@ -97,6 +98,11 @@ private:
 
     double FScale = 1.0;
 };
+
+// Examples that the input hints offer: a host name for "Host to IP", an
+// address for the tools that take one ("IP to Host", "Ping").
+inline constexpr QLatin1StringView ExampleHostName{"www.heise.de"};
+inline constexpr QLatin1StringView ExampleIPAddress{"192.168.0.1"};
 
 // Is the computer connected to a network that could reach the Internet?
 bool IsOnline();

@@ -1,5 +1,39 @@
 // "IP to Host" and "Host to IP".
 #include "Unit1.h"
 
-void TForm1::lxButton1Click(QObject *) {}
-void TForm1::lxButton2Click(QObject *) {}
+#include "Winshoes.h"
+#include "messages.h"
+#include "waitcursor.h"
+
+#include <QLineEdit>
+
+void TForm1::lxButton1Click(QObject *)
+{
+    if (editIP->text().isEmpty()) {
+        ShowMessage(QStringLiteral("Erst eine IP eintragen, z.B. ") + ExampleIPAddress);
+        editIP->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // An exception leaves the field as the user typed it.
+    const QString host = TWinshoe::IPToHost(editIP->text());
+    if (!host.isEmpty())
+        editIP->setText(host);
+}
+
+void TForm1::lxButton2Click(QObject *)
+{
+    if (editHost->text().isEmpty()) {
+        ShowMessage(QStringLiteral("Erst eine Hostadresse eingeben, zB. ") + ExampleHostName);
+        editHost->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QString address;
+    {
+        WaitCursor wait;
+        TWinshoe::HostToIP(editHost->text(), address);
+    }
+    // A numeric address, or a lookup that failed quietly, gives back the text
+    // as typed; the field is then left alone (caret and undo included).
+    if (address != editHost->text())
+        editHost->setText(address);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The names both lookup tests resolve: a hosts file and a dnsmasq on a veth
+// peer, answering for tavrel.test and for every reverse name.
+
+#include "netns.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace testdns {
+
+inline constexpr char ServerAddress[] = "10.53.0.2";
+// On the link, but nobody there: queries to it are never answered.
+inline constexpr char SilentServerAddress[] = "10.53.0.99";
+
+inline const QByteArray Hosts = "127.0.0.1 loop.hosts.test\n"
+                                "10.7.7.7 localhost\n"
+                                "10.50.0.1 several.hosts.test\n"
+                                "10.50.0.2 several.hosts.test\n"
+                                "10.50.0.3 several.hosts.test\n"
+                                "10.50.0.9 named.hosts.test\n";
+
+// Starts the server in a peer and waits until it listens. Keep the peer for
+// as long as the server is needed.
+inline std::unique_ptr<netns::Peer> StartServer()
+{
+    auto peer = std::make_unique<netns::Peer>();
+    if (!peer->Link(QStringLiteral("dns0"), QStringLiteral("10.53.0.1/24"), QStringLiteral("eth0"),
+                    QStringLiteral("%1/24").arg(QLatin1String(ServerAddress))))
+        return nullptr;
+    const QStringList argv = {
+        QStringLiteral("dnsmasq"),
+        QStringLiteral("--keep-in-foreground"),
+        QStringLiteral("--conf-file=/dev/null"),
+        QStringLiteral("--no-resolv"),
+        QStringLiteral("--no-hosts"),
+        QStringLiteral("--pid-file="),
+        QStringLiteral("--user=root"),
+        QStringLiteral("--bind-interfaces"),
+        QStringLiteral("--listen-address=%1").arg(QLatin1String(ServerAddress)),
+        QStringLiteral("--log-facility=%1/dnsmasq.log").arg(netns::ScratchDir()),
+        QStringLiteral("--local=/tavrel.test/"),
+        QStringLiteral("--local=/in-addr.arpa/"),
+        // A forward name with its reverse name.
+        QStringLiteral("--host-record=dns.tavrel.test,10.60.0.5"),
+        // Names that exist with a text record only: no address, no PTR.
+        QStringLiteral("--txt-record=textonly.tavrel.test,no address here"),
+        QStringLiteral("--txt-record=7.0.60.10.in-addr.arpa,no name here"),
+    };
+    if (peer->Spawn(argv) <= 0)
+        return nullptr;
+    for (int i = 0; i < 100; ++i) {
+        if (peer->Run(QStringLiteral("ss -ulnH src %1:53 | grep -q .").arg(QLatin1String(ServerAddress))) == 0)
+            return peer;
+        QTest::qWait(50);
+    }
+    return nullptr;
+}
+
+} // namespace testdns

@@ -1,0 +1,180 @@
+#include "Winshoes.h"
+#include "WinsockIntf.h"
+#include "netns.h"
+#include "testdns.h"
+
+#include <QApplication>
+#include <QTest>
+
+// "Host to IP" and "IP to Host" against the real resolver: a hosts file of
+// the test's own and a DNS server on a veth peer.
+class TestNames : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<netns::Peer> FDns;
+
+    // The lookup's outcome as one text: the answer, or "#<number>".
+    static QString Forward(const QString &host, QString *out = nullptr)
+    {
+        QString address;
+        try {
+            TWinshoe::HostToIP(host, address);
+        } catch (const EWinshoeSocketError &e) {
+            if (e.Message() != SocketErrorText(e.ErrorNumber))
+                return QStringLiteral("wrong message: ") + e.Message();
+            return QStringLiteral("#%1").arg(e.ErrorNumber);
+        }
+        if (out != nullptr)
+            *out = address;
+        return address;
+    }
+    static QString Reverse(const QString &address)
+    {
+        try {
+            return TWinshoe::IPToHost(address);
+        } catch (const EWinshoeSocketError &e) {
+            if (e.Message() != SocketErrorText(e.ErrorNumber))
+                return QStringLiteral("wrong message: ") + e.Message();
+            return QStringLiteral("#%1").arg(e.ErrorNumber);
+        }
+    }
+    static QString SocketErrorText(int number) { return GWinsockIntf->SocketErrorText(number); }
+
+private slots:
+    void initTestCase()
+    {
+        WinsockIntfInitialization();
+        FDns = testdns::StartServer();
+        QVERIFY2(FDns != nullptr, "dnsmasq did not start (is dnsmasq-base installed?)");
+    }
+    void cleanupTestCase()
+    {
+        FDns.reset();
+        WinsockIntfFinalization();
+    }
+    void init()
+    {
+        netns::SetHosts(testdns::Hosts);
+        netns::UseDnsServer(QString::fromLatin1(testdns::ServerAddress));
+    }
+
+    void hostToIP_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("outcome");
+        // The hosts file says 10.7.7.7 for localhost: asking would show it.
+        QTest::newRow("LOCALHOST") << "LOCALHOST" << "127.0.0.1";
+        QTest::newRow("localhost") << "localhost" << "127.0.0.1";
+        QTest::newRow("LocalHost") << "LocalHost" << "127.0.0.1";
+        QTest::newRow("first of several, hosts file") << "several.hosts.test" << "10.50.0.1";
+        QTest::newRow("DNS") << "dns.tavrel.test" << "10.60.0.5";
+        QTest::newRow("DNS, other case") << "DNS.Tavrel.TEST" << "10.60.0.5";
+        QTest::newRow("DNS, trailing dot") << "dns.tavrel.test." << "10.60.0.5";
+        // Numbers are kept exactly as typed.
+        QTest::newRow("dotted") << "10.60.0.5" << "10.60.0.5";
+        QTest::newRow("leading zeros") << "010.060.000.005" << "010.060.000.005";
+        QTest::newRow("short") << "127.1" << "127.1";
+        QTest::newRow("hex") << "0x7f.0.0.1" << "0x7f.0.0.1";
+        QTest::newRow("one number") << "2130706433" << "2130706433";
+        QTest::newRow("unknown name") << "nope.tavrel.test" << "#11001";
+        QTest::newRow("name without address") << "textonly.tavrel.test" << "#11004";
+        QTest::newRow("outside the server's domains") << "www.example.com" << "#11002";
+        QTest::newRow("leading blank") << " localhost" << "#11001";
+        QTest::newRow("blank") << " " << "#11001";
+    }
+    void hostToIP()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, outcome);
+        QCOMPARE(Forward(host), outcome);
+    }
+
+    void hostsFileOnly()
+    {
+        netns::UseHostsFileOnly();
+        QCOMPARE(Forward(QStringLiteral("several.hosts.test")), QStringLiteral("10.50.0.1"));
+        QCOMPARE(Forward(QStringLiteral("dns.tavrel.test")), QStringLiteral("#11001"));
+        QCOMPARE(Reverse(QStringLiteral("10.50.0.9")), QStringLiteral("named.hosts.test"));
+        QCOMPARE(Reverse(QStringLiteral("10.60.0.5")), QStringLiteral("#11001"));
+    }
+
+    void ipToHost_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("outcome");
+        // The hosts file names 127.0.0.1 "loop.hosts.test": asking would show it.
+        QTest::newRow("loopback text") << "127.0.0.1" << "LOCALHOST";
+        QTest::newRow("loopback, other forms") << "127.000.000.001" << "loop.hosts.test";
+        QTest::newRow("loopback, short") << "127.1" << "loop.hosts.test";
+        QTest::newRow("hosts file") << "10.50.0.9" << "named.hosts.test";
+        QTest::newRow("hosts file, first name of several") << "10.50.0.1" << "several.hosts.test";
+        QTest::newRow("DNS") << "10.60.0.5" << "dns.tavrel.test";
+        QTest::newRow("reverse name without PTR") << "10.60.0.7" << "";
+        QTest::newRow("no reverse name") << "10.60.0.8" << "#11001";
+        QTest::newRow("no address: all ones") << "kein Name" << "#11001";
+        QTest::newRow("blank") << " " << "#11001";
+    }
+    void ipToHost()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, outcome);
+        QCOMPARE(Reverse(address), outcome);
+    }
+
+    void textThatIsNoAddressAsksForAllOnes()
+    {
+        netns::SetHosts(testdns::Hosts + "255.255.255.255 all-ones.hosts.test\n");
+        QCOMPARE(Reverse(QStringLiteral("kein Name")), QStringLiteral("all-ones.hosts.test"));
+        QCOMPARE(Reverse(QStringLiteral("256.1.1.1")), QStringLiteral("all-ones.hosts.test"));
+    }
+
+    void serverThatDoesNotAnswer()
+    {
+        netns::UseDnsServer(QString::fromLatin1(testdns::SilentServerAddress));
+        QCOMPARE(Forward(QStringLiteral("dns.tavrel.test")), QStringLiteral("#11002"));
+        QCOMPARE(Reverse(QStringLiteral("10.60.0.5")), QStringLiteral("#11002"));
+        // The hosts file still answers first.
+        QCOMPARE(Forward(QStringLiteral("several.hosts.test")), QStringLiteral("10.50.0.1"));
+    }
+
+    // Whatever the user types, the resolver either answers or the user gets
+    // a socket error message; it never ends quietly or worse.
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("label of 64") << QString(64, QLatin1Char('a')) + QStringLiteral(".tavrel.test");
+        QTest::newRow("name of 254") << QString(254, QLatin1Char('b'));
+        QTest::newRow("dotted name of 300")
+            << QStringLiteral("abcdefghi.").repeated(30) + QStringLiteral("tavrel.test");
+        QTest::newRow("name of 100000") << QString(100000, QLatin1Char('c'));
+        QTest::newRow("control character") << QStringLiteral("a\u0001b.tavrel.test");
+        QTest::newRow("line feed") << QStringLiteral("dns.tavrel.test\nwww.example.com");
+        QTest::newRow("carriage return") << QStringLiteral("dns\r.tavrel.test");
+        QTest::newRow("tab") << QStringLiteral("dns\t.tavrel.test");
+        QTest::newRow("escape") << QStringLiteral("\u001b[31mred");
+        QTest::newRow("delete") << QStringLiteral("\u007f");
+        QTest::newRow("umlaut") << QStringLiteral("m\u00fcller.tavrel.test");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F600.tavrel.test");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+        QTest::newRow("format string") << QStringLiteral("%s%s%n%x");
+        QTest::newRow("markup") << QStringLiteral("<b>fett</b>");
+        QTest::newRow("path") << QStringLiteral("../../etc/passwd");
+        QTest::newRow("shell") << QStringLiteral("$(reboot);`id`|x");
+        QTest::newRow("dots only") << QStringLiteral("...");
+        QTest::newRow("backslash") << QStringLiteral("a\\.b");
+        QTest::newRow("dash label") << QStringLiteral("-.tavrel.test");
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, host);
+        const QString outcome = Forward(host);
+        QVERIFY2(outcome.startsWith(QLatin1Char('#')) && outcome != QStringLiteral("#0"),
+                 qPrintable(outcome.left(200)));
+        // Not an address, so it is looked up as all ones; never a crash.
+        QCOMPARE(Reverse(host), QStringLiteral("#11001"));
+    }
+};
+
+TAVREL_NETNS_TEST_MAIN(TestNames)
+#include "tst_names.moc"
