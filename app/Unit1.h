@@ -101,7 +101,7 @@ private:
 
 // Examples that the input hints offer: a host name for "Host to IP", an
 // address for the tools that take one ("IP to Host", "Ping").
-inline constexpr QLatin1StringView ExampleHostName{"www.heise.de"};
+inline constexpr QLatin1StringView ExampleHostName{"www.example.com"};
 inline constexpr QLatin1StringView ExampleIPAddress{"192.168.0.1"};
 
 // Is the computer connected to a network that could reach the Internet?

@@ -27,7 +27,7 @@ private slots:
     {
         QTest::addColumn<bool>("hostToIP");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("Host to IP") << true << "Erst eine Hostadresse eingeben, zB. www.heise.de";
+        QTest::newRow("Host to IP") << true << "Erst eine Hostadresse eingeben, zB. www.example.com";
         QTest::newRow("IP to Host") << false << "Erst eine IP eintragen, z.B. 192.168.0.1";
     }
     void emptyFieldGivesTheHint()

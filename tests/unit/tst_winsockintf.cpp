@@ -200,7 +200,7 @@ private slots:
         row("-1", none);
         row("+1", none);
         row("localhost", none);
-        row("www.heise.de", none);
+        row("www.example.com", none);
     }
     void inetAddr()
     {
