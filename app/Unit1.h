@@ -11,6 +11,7 @@ class QPlainTextEdit;
 class QTimer;
 class TGroupBox;
 class TlxButton;
+class TMemo;
 class TNMHTTP;
 class TPing;
 class TStatusBar;
@@ -60,7 +61,7 @@ public:
 
     // Controls on the window itself.
     TStatusBar *StatusBar1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+    TMemo *Memo1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QAction *Beenden1 = nullptr;
     QAction *Info1 = nullptr;
