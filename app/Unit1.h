@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memo.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
@@ -11,7 +13,6 @@ class QPlainTextEdit;
 class QTimer;
 class TGroupBox;
 class TlxButton;
-class TMemo;
 class TNMHTTP;
 class TPing;
 class TStatusBar;
