@@ -209,7 +209,11 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&] {
             if (server.Connections() == 1) {
                 watch.stop();
+                // Closing the main window ends the program's loop. Qt's own
+                // quit on the last window closed is not always posted while a
+                // nested loop runs, so the loop is ended here as well.
                 w.Form->close();
+                QCoreApplication::exit(0);
             }
         });
         watch.start(5);
