@@ -5,6 +5,7 @@
 #include "groupbox.h"
 #include "icmp.h"
 #include "lxbutton.h"
+#include "memo.h"
 #include "messages.h"
 #include "statusbar.h"
 #include "xpmenu.h"
@@ -138,7 +139,7 @@ void TForm1::BuildControls(QWidget *client)
     StatusBar1->setGeometry(0, S(348), S(399), S(16));
 
     // Never shown: it only carries the fetched page's text on its way to Edit10.
-    Memo1 = new QPlainTextEdit(client);
+    Memo1 = new TMemo(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(S(56), S(576), S(945), S(89));
     Memo1->setPlainText(QStringLiteral("Memo1"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memo.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -61,7 +63,7 @@ public:
 
     // Controls on the window itself.
     TStatusBar *StatusBar1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+    TMemo *Memo1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QAction *Beenden1 = nullptr;
     QAction *Info1 = nullptr;

@@ -1,7 +1,95 @@
 #include "NMHTTP.h"
 
-#include "Exception.h"
+#include "httpconnection.h"
+#include "httperrors.h"
+#include "httpresponse.h"
+#include "httpstatus.h"
+#include "urlsplit.h"
 
-TNMHTTP::TNMHTTP(QObject *owner) : QObject(owner) {}
+#include <QPointer>
+#include <QScopeGuard>
 
-void TNMHTTP::Get(const QString &) { throw Exception(QStringLiteral("Null Externe Adresse")); }
+#include <array>
+
+namespace {
+
+constexpr winsock::WORD SocketVersion = 0x0101;
+
+} // namespace
+
+TNMHTTP::TNMHTTP(QObject *owner) : QObject(owner)
+{
+    winsock::WSADATA data;
+    if (winsock::WSAStartup(SocketVersion, &data) != 0)
+        throw ESockError(HttpMessage::StartupFailed);
+    FPrepared = TSocketHandle(winsock::socket(AF_INET, SOCK_STREAM, 0));
+    if (!FPrepared.Valid()) {
+        winsock::WSACleanup();
+        throw ESockError(HttpMessage::StartupFailed);
+    }
+}
+
+TNMHTTP::~TNMHTTP()
+{
+    FPrepared.Close();
+    winsock::WSACleanup();
+}
+
+void TNMHTTP::Get(const QString &url)
+{
+    if (FBusy)
+        throw ESockError(HttpMessage::AlreadyConnected);
+    FBusy = true;
+    // The client may be gone when an aborted wait unwinds through here.
+    const auto idle = qScopeGuard([self = QPointer<TNMHTTP>(this)] {
+        if (self)
+            self->FBusy = false;
+    });
+
+    QByteArray next = url.toUtf8();
+    for (int redirects = 0;; ++redirects) {
+        const TExchange answer = Exchange(next);
+        if (KeepsCookie(answer.Status) && !answer.Cookie.isEmpty()) {
+            if (HasControlCharacters(answer.Cookie))
+                throw Exception(HttpMessage::BadCookie);
+            HeaderInfo.Cookie = answer.Cookie;
+        }
+        if (StatusAction(answer.Status) == TStatusAction::Done)
+            return;
+        if (redirects == MaxRedirects)
+            throw Exception(HttpMessage::TooManyRedirects);
+        next = RedirectUrl(FLocation, Host);
+    }
+}
+
+TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url)
+{
+    const TUrlParts parts = SplitUrl(url, Host, Port);
+    const bool viaProxy = !Proxy.isEmpty();
+    const THttpRequest request =
+        BuildRequest(viaProxy ? parts.Url : parts.Path, Host, HeaderInfo, viaProxy);
+
+    THttpConnection connection(this, FTimeout, std::move(FPrepared));
+    const quint32 address = connection.Resolve(viaProxy ? Proxy : Host);
+    connection.Connect(address, viaProxy ? ProxyPort : Port);
+    if (connection.Send(request.Head))
+        connection.Send(request.End);
+
+    Header.clear();
+    THttpResponseParser response;
+    // What has arrived counts also when the exchange fails halfway.
+    const auto keep = qScopeGuard([&response, self = QPointer<TNMHTTP>(this)] {
+        if (!self)
+            return;
+        self->Header = response.Header();
+        if (response.InBody())
+            self->Body = response.Body();
+        if (response.Location())
+            self->FLocation = *response.Location();
+    });
+    std::array<char, 4096> buffer;
+    while (const qsizetype n = connection.Receive(buffer.data(), buffer.size()))
+        response.Feed(buffer.data(), n);
+    response.Finish();
+    return {response.StatusCode(), response.Cookie()};
+}

@@ -158,6 +158,7 @@ QString Peer::NetnsPath() const { return QStringLiteral("/proc/%1/ns/net").arg(F
 bool Peer::Link(const QString &localName, const QString &localCidr, const QString &peerName,
                 const QString &peerCidr)
 {
+    // netns:: spelled out: inside Peer, a bare MustRun would be the peer's.
     return netns::MustRun(QStringLiteral("ip link add %1 type veth peer name %2 netns %3")
                               .arg(localName, peerName)
                               .arg(FPid)) &&

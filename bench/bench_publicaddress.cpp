@@ -1,0 +1,76 @@
+// Figures for the public-address fetch against a scripted service in a
+// private network namespace: the time one fetch of a short page takes, and
+// how long the window is held up when a page at the body bound arrives.
+#include "NMHTTP.h"
+#include "Unit1.h"
+#include "formfixture.h"
+#include "httplimits.h"
+#include "lxbutton.h"
+#include "scriptedserver.h"
+#include "servicenet.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+class Bench : public QObject
+{
+    Q_OBJECT
+private slots:
+    void run()
+    {
+        TServiceNet net;
+        QVERIFY(net.Ready);
+
+        constexpr int Rounds = 50;
+        {
+            TScriptedServer server(net.Peer, 80, {{"HTTP/1.0 200 OK\r\n\r\n203.0.113.7"}});
+            TNMHTTP client(nullptr);
+            std::vector<double> ms;
+            for (int i = 0; i < Rounds; ++i) {
+                QElapsedTimer t;
+                t.start();
+                client.Get(QString::fromLatin1(ServiceUrl()));
+                ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::printf("fetch of a short page, median of %d: %.2f ms\n", Rounds, Median(ms));
+        }
+        {
+            const QByteArray page = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(MaxBody, '7');
+            TScriptedServer server(net.Peer, 80, {{page}});
+            FormFixture f;
+            std::vector<double> fetch;
+            std::vector<double> shown;
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                t.start();
+                f.Form->NMHTTP1->Get(QString::fromLatin1(ServiceUrl()));
+                fetch.push_back(t.nsecsElapsed() / 1e6);
+                f.Form->Edit10->clear();
+                t.restart();
+                FormFixture::Click(f.Form->lxButton6);
+                f.Form->Edit10->repaint();
+                shown.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::printf("fetch of a %lld-byte body, median of 3: %.1f ms\n", static_cast<long long>(MaxBody),
+                        Median(fetch));
+            std::printf("click to %lld bytes painted in Edit10, median of 3: %.0f ms\n",
+                        static_cast<long long>(MaxBody), Median(shown));
+        }
+    }
+};
+
+TAVREL_NETNS_GUI_TEST_MAIN(Bench)
+#include "bench_publicaddress.moc"

@@ -1,0 +1,65 @@
+#include "winsockio.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace winsock {
+namespace {
+
+int fd(SOCKET s) { return s == INVALID_SOCKET || s > 0x7FFFFFFFu ? -1 : static_cast<int>(s); }
+
+int fail()
+{
+    WSASetLastError(WsaErrorFromErrno(errno));
+    return SOCKET_ERROR;
+}
+
+} // namespace
+
+int ioctlsocket(SOCKET s, long cmd, u_long *argp)
+{
+    if (argp == nullptr) {
+        WSASetLastError(WSAEFAULT);
+        return SOCKET_ERROR;
+    }
+    // Winsock's commands take an unsigned long, Linux's an int.
+    switch (cmd) {
+    case FIONBIO: {
+        int on = *argp != 0 ? 1 : 0;
+        return ::ioctl(fd(s), FIONBIO, &on) == 0 ? 0 : fail();
+    }
+    case FIONREAD: {
+        int waiting = 0;
+        if (::ioctl(fd(s), FIONREAD, &waiting) != 0)
+            return fail();
+        *argp = static_cast<u_long>(waiting);
+        return 0;
+    }
+    default:
+        WSASetLastError(WSAEINVAL);
+        return SOCKET_ERROR;
+    }
+}
+
+int getsockopt(SOCKET s, int level, int optname, char *optval, int *optlen)
+{
+    if (optlen == nullptr || *optlen < 0) {
+        WSASetLastError(WSAEFAULT);
+        return SOCKET_ERROR;
+    }
+    socklen_t length = static_cast<socklen_t>(*optlen);
+    if (::getsockopt(fd(s), level, optname, optval, &length) != 0)
+        return fail();
+    *optlen = static_cast<int>(length);
+    // SO_ERROR hands back an errno; the caller expects a Winsock number.
+    if (level == SOL_SOCKET && optname == SO_ERROR && optval != nullptr &&
+        length >= sizeof(int)) {
+        int error = 0;
+        std::memcpy(&error, optval, sizeof error);
+        error = WsaErrorFromErrno(error);
+        std::memcpy(optval, &error, sizeof error);
+    }
+    return 0;
+}
+
+} // namespace winsock

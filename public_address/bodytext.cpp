@@ -1,0 +1,3 @@
+#include "bodytext.h"
+
+QString BodyText(const QByteArray &body) { return QString::fromLatin1(body); }

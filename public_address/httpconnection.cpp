@@ -1,0 +1,190 @@
+#include "httpconnection.h"
+
+#include "httperrors.h"
+#include "winsockio.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace {
+
+bool PeerHasReset(int error) { return error == 10054; } // ECONNRESET, EPIPE
+
+// Runs a nested event loop until `arm` reports the awaited event, the time
+// runs out, or the loop is told to quit from elsewhere (nullopt).
+template <typename Arm>
+std::optional<bool> RunUntil(std::chrono::milliseconds timeout, Arm &&arm)
+{
+    QEventLoop loop;
+    bool happened = false;
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    arm(loop, [&] {
+        if (!happened && !timedOut) {
+            happened = true;
+            loop.quit();
+        }
+    });
+    timer.start(timeout);
+    loop.exec();
+    if (happened)
+        return true;
+    if (timedOut)
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+THttpConnection::THttpConnection(QObject *client, std::chrono::milliseconds timeout,
+                                 TSocketHandle socket)
+    : FClient(client), FTimeout(timeout), FSocket(std::move(socket))
+{
+}
+
+void THttpConnection::CheckClient() const
+{
+    if (FClient.isNull())
+        throw EHTTPAborted();
+}
+
+quint32 THttpConnection::Resolve(const QByteArray &host)
+{
+    // A name with control characters cannot be one the resolver knows.
+    if (host.isEmpty() || std::any_of(host.begin(), host.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+        }))
+        throw ESockError(HttpMessage::NoAddress);
+
+    const quint32 dotted = winsock::inet_addr(host.constData());
+    if (dotted != winsock::INADDR_NONE_VALUE)
+        return dotted;
+
+    // The lookup runs on Qt's resolver thread; its answer comes back here as
+    // an event, delivered only while `context` lives.
+    QHostInfo answer;
+    int lookupId = -1;
+    const std::optional<bool> done = RunUntil(FTimeout, [&](QEventLoop &loop, auto happened) {
+        QObject *context = &loop;
+        lookupId = QHostInfo::lookupHost(QString::fromLatin1(host), context,
+                                         [&answer, happened](const QHostInfo &info) {
+                                             answer = info;
+                                             happened();
+                                         });
+    });
+    if (done != true)
+        QHostInfo::abortHostLookup(lookupId);
+    if (!done.has_value())
+        throw EHTTPAborted();
+    CheckClient();
+    if (!*done || answer.error() != QHostInfo::NoError)
+        throw ESockError(HttpMessage::NoAddress);
+    for (const QHostAddress &address : answer.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return qToBigEndian(address.toIPv4Address());
+    }
+    throw ESockError(HttpMessage::NoAddress);
+}
+
+void THttpConnection::Connect(quint32 address, int port)
+{
+    if (!FSocket.Valid()) {
+        FSocket = TSocketHandle(winsock::socket(AF_INET, SOCK_STREAM, 0));
+        if (!FSocket.Valid())
+            throw ESockError(winsock::WSAGetLastError());
+    }
+    winsock::u_long nonBlocking = 1;
+    if (winsock::ioctlsocket(FSocket.Get(), FIONBIO, &nonBlocking) != 0)
+        throw ESockError(winsock::WSAGetLastError());
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = winsock::htons(static_cast<quint16>(port));
+    to.sin_addr.s_addr = address;
+    if (winsock::connect(FSocket.Get(), reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0)
+        return;
+    const int error = winsock::WSAGetLastError();
+    if (error != winsock::WSAEWOULDBLOCK && error != winsock::WSAEINPROGRESS)
+        throw ESockError(HttpMessage::ConnectFailed);
+    if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
+        throw ESockError(HttpMessage::ConnectFailed);
+
+    int outcome = 0;
+    int length = sizeof outcome;
+    if (winsock::getsockopt(FSocket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&outcome),
+                            &length) != 0 ||
+        outcome != 0)
+        throw ESockError(HttpMessage::ConnectFailed);
+}
+
+bool THttpConnection::Send(const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const int chunk = static_cast<int>(std::min<qsizetype>(bytes.size() - sent, INT_MAX));
+        const int n = winsock::send(FSocket.Get(), bytes.constData() + sent, chunk, 0);
+        if (n >= 0) {
+            sent += n;
+            continue;
+        }
+        const int error = winsock::WSAGetLastError();
+        if (PeerHasReset(error))
+            return false;
+        if (error == winsock::WSAEINTR)
+            continue;
+        if (error != winsock::WSAEWOULDBLOCK)
+            throw ESockError(error);
+        if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
+            throw ESockError(10060);
+    }
+    return true;
+}
+
+qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
+{
+    const int chunk = static_cast<int>(std::min<qsizetype>(size, INT_MAX));
+    for (;;) {
+        const int n = winsock::recv(FSocket.Get(), buffer, chunk, 0);
+        if (n >= 0)
+            return n;
+        const int error = winsock::WSAGetLastError();
+        // A server that closes without reading our request resets the
+        // connection; for us that is the end of the connection all the same.
+        if (PeerHasReset(error))
+            return 0;
+        if (error == winsock::WSAEINTR)
+            continue;
+        if (error != winsock::WSAEWOULDBLOCK)
+            throw ESockError(error);
+        if (WaitFor(QSocketNotifier::Read) == TWaitResult::TimedOut)
+            throw ESockError(10060);
+    }
+}
+
+THttpConnection::TWaitResult THttpConnection::WaitFor(QSocketNotifier::Type type)
+{
+    QSocketNotifier notifier(static_cast<qintptr>(FSocket.Get()), type);
+    const std::optional<bool> ready = RunUntil(FTimeout, [&](QEventLoop &loop, auto happened) {
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&notifier, happened] {
+            // Level-triggered: quiet it until the caller has read or written.
+            notifier.setEnabled(false);
+            happened();
+        });
+    });
+    if (!ready.has_value())
+        throw EHTTPAborted();
+    CheckClient();
+    return *ready ? TWaitResult::Ready : TWaitResult::TimedOut;
+}
