@@ -14,6 +14,22 @@ class TestHttpStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void clientEndsItsSocketStartup()
+    {
+        // Without any other user, the client's own start-up is what lets
+        // sockets be made, and it ends with the client. First of all cases:
+        // the socket interface layer's start-up, once made, lasts for the
+        // whole process.
+        {
+            TNMHTTP client(nullptr);
+            const winsock::SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);
+            QVERIFY(s != winsock::INVALID_SOCKET);
+            winsock::closesocket(s);
+        }
+        QCOMPARE(winsock::socket(AF_INET, SOCK_STREAM, 0), winsock::INVALID_SOCKET);
+        QCOMPARE(winsock::WSAGetLastError(), int(winsock::WSANOTINITIALISED));
+    }
+
     void socketStartupFailureFailsTheWindow()
     {
         UnitsStarted units(ProgramUnits());
@@ -32,20 +48,6 @@ private slots:
         QCOMPARE(className, QStringLiteral("ESockError"));
         QCOMPARE(FatalStartupText(ESockError(message)).section(QLatin1Char('\n'), 1),
                  QStringLiteral("Die Initialisierung der Windows-Sockets ist fehlgeschlagen."));
-    }
-
-    void clientEndsItsSocketStartup()
-    {
-        // Without any other user, the client's own start-up is what lets
-        // sockets be made, and it ends with the client.
-        {
-            TNMHTTP client(nullptr);
-            const winsock::SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);
-            QVERIFY(s != winsock::INVALID_SOCKET);
-            winsock::closesocket(s);
-        }
-        QCOMPARE(winsock::socket(AF_INET, SOCK_STREAM, 0), winsock::INVALID_SOCKET);
-        QCOMPARE(winsock::WSAGetLastError(), int(winsock::WSANOTINITIALISED));
     }
 
     void windowStartsWithTheClientSettings()
