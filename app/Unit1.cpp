@@ -11,6 +11,7 @@
 #include "xpmenu.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -244,6 +245,13 @@ void TForm1::ShowCentered()
 }
 
 void TForm1::Beenden1Click(QObject *) { close(); }
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit Closed();
+}
 
 void TForm1::Info1Click(QObject *)
 {

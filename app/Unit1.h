@@ -91,6 +91,13 @@ public:
     void Beenden1Click(QObject *Sender);
     void Info1Click(QObject *Sender);
 
+signals:
+    // The window was closed (menu, title bar or the system's close key).
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     int S(int designPixels) const;
     void BuildControls(QWidget *client);

@@ -59,6 +59,9 @@ int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
         return 1;
     }
 
+    // Closing the main window ends the program, also while a handler waits
+    // in a loop of its own (a fetch): exit() ends every running loop.
+    QObject::connect(form1.get(), &TForm1::Closed, &application, [] { TApplication::exit(0); });
     form1->ShowCentered();
     const int code = TApplication::exec();
 
