@@ -69,7 +69,10 @@ TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url)
     const THttpRequest request =
         BuildRequest(viaProxy ? parts.Url : parts.Path, Host, HeaderInfo, viaProxy);
 
-    THttpConnection connection(this, FTimeout, std::move(FPrepared));
+    const std::unique_ptr<THttpStream> stream =
+        FMakeStream ? FMakeStream(std::move(FPrepared))
+                    : std::make_unique<THttpConnection>(this, FTimeout, std::move(FPrepared));
+    THttpStream &connection = *stream;
     const quint32 address = connection.Resolve(viaProxy ? Proxy : Host);
     connection.Connect(address, viaProxy ? ProxyPort : Port);
     if (connection.Send(request.Head))

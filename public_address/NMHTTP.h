@@ -2,6 +2,7 @@
 
 #include "httplimits.h"
 #include "httprequest.h"
+#include "httpstream.h"
 #include "sockethandle.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 // The HTTP/1.0 client the main window owns as NMHTTP1. Get() fetches one
 // URL over a new connection, following redirects, and leaves the last
@@ -51,6 +54,10 @@ public:
 
     // Test seam: how long a wait may see no progress.
     void SetNoProgressTimeoutForTesting(std::chrono::milliseconds timeout) { FTimeout = timeout; }
+    // Test seam: where each exchange gets its byte stream, in place of a TCP
+    // connection. It is handed the prepared socket, which it may drop.
+    using TStreamMaker = std::function<std::unique_ptr<THttpStream>(TSocketHandle prepared)>;
+    void SetStreamMakerForTesting(TStreamMaker maker) { FMakeStream = std::move(maker); }
 
 private:
     struct TExchange {
@@ -64,4 +71,5 @@ private:
     QByteArray FLocation;
     TSocketHandle FPrepared;
     std::chrono::milliseconds FTimeout = NoProgressTimeout;
+    TStreamMaker FMakeStream;
 };

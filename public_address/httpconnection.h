@@ -1,5 +1,6 @@
 #pragma once
 
+#include "httpstream.h"
 #include "sockethandle.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@
 // ending) or when `client` is destroyed meanwhile. Nothing of this class
 // runs from inside an event callback except setting flags, so exceptions
 // only ever leave these calls, never Qt's own frames.
-class THttpConnection
+class THttpConnection final : public THttpStream
 {
 public:
     THttpConnection(QObject *client, std::chrono::milliseconds timeout, TSocketHandle socket);
@@ -25,17 +26,17 @@ public:
     // The IPv4 address of `host` (network byte order): taken as it is when
     // written as a dotted address, else asked of the system's resolver.
     // Raises ESockError "Null Externe Adresse" when there is none.
-    quint32 Resolve(const QByteArray &host);
+    quint32 Resolve(const QByteArray &host) override;
     // Raises ESockError "Verbindung fehlgeschlagen" when the connection is
     // refused or cannot be made, or with the error number when no socket
     // can be had.
-    void Connect(quint32 address, int port);
+    void Connect(quint32 address, int port) override;
     // Sends all of `bytes` in one go. Returns false, having sent perhaps
     // part, when the server has already reset the connection.
-    bool Send(const QByteArray &bytes);
+    bool Send(const QByteArray &bytes) override;
     // Reads what has arrived, at most `size` bytes, waiting for some if
     // need be. 0 when the server has closed (or reset) the connection.
-    qsizetype Receive(char *buffer, qsizetype size);
+    qsizetype Receive(char *buffer, qsizetype size) override;
 
 private:
     enum class TWaitResult { Ready, TimedOut };

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets from the byte tables of the
+unit and network tests. Run again after changing a table; files are named
+after their content, so existing seeds (and saved crashes) stay."""
+import hashlib
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEP = b"<<NEXT>>"
+SERVICE = b"/hcounter/ip.php"
+HOST = b"ip.tavrel.example.org"
+
+
+def write(target, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    name = hashlib.sha1(data).hexdigest()[:12]
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def page(body):
+    return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body
+
+
+def redirect(status, location, body=b"moved"):
+    return b"HTTP/1.0 %d Moved\r\nLocation: " % status + location + b"\r\n\r\n" + body
+
+
+RESPONSES = [
+    page(b"203.0.113.7"),
+    page(b"203.0.113.7\r\n"),
+    b"HTTP/1.1 404 Not Found\nA: b\n\n<html>\r\n",
+    b"",
+    b"HTTP/1.0 302\r\nLocation: /x\r\n\r\nb",
+    b"HTTP/1.0 301",
+    b"HTTP/1.0  200 OK\r\n\r\nb",
+    b"garbage\r\n\r\nb",
+    b"HTTP/1.0 2x0 OK\r\n\r\n",
+    b"HTTP/1.0 99999999999 OK\r\n\r\n",
+    b"\r\nHTTP/1.0 200 OK\r\n",
+    b"HTTP/1.0 200 OK\r\nSet-Cookie: a=1",
+    b"HTTP/1.0 200 OK\r\nA: 1\r\r\nB\r: 2\r\n\r\nbody",
+    b"HTTP/1.0 200 OK\r\n\r\n1.2\0.3\xff\x80\r\n",
+    b"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef",
+    b"HTTP/1.0 302 Found\r\nlOcAtIoN: /a\r\nSET-cookie: k=v; path=/\r\ncontent-length: 12\r\n\r\n",
+    b"HTTP/1.0 301 M\nLocation: /a\nSet-Cookie: 1\nLocation: /b\nSet-Cookie: 2\n\n",
+    b"HTTP/1.0 302 F\r\nLocation:  /two\r\nSet-Cookie:  c\r\n\r\n",
+    b"HTTP/1.0 302 F\r\nLocation:/x\r\nSet-Cookie:c\r\n\r\n",
+    b"HTTP/1.0 302 F\r\nLocation:\r\nSet-Cookie:\r\n\r\n",
+    b"HTTP/1.0 302 F\r\nLocation: /" + b"l" * 300 + b"\r\nSet-Cookie: " + b"c" * 300 + b"\r\n\r\n",
+    b"HTTP/1.0 302 F\r\nLocation: /a\rX: y\r\n\r\n",
+    b"Location: /a\r\n\r\n",
+    b"HTTP/1.0 200 OK\n\nLocation: /a\n\n",
+    b"HTTP/1.0 200 OK\r\nContent-Length: 1x\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+    b"X -5 Y\r\n",
+    b"X +302 Y\r\n",
+    b"X 2147483648 Y\r\n",
+    b"HTTP/1.0 200 OK\r\nX: " + b"x" * 8200 + b"\r\n\r\n",
+]
+
+FETCHES = [
+    [page(b"203.0.113.7\r\n")],
+    [b"HTTP/1.0 404 Not Found\r\n\r\n<h1>404</h1>"],
+    [redirect(500, b"/x", b"oops")],
+    [redirect(303, b"/elsewhere", b"here")],
+    [redirect(302, b"/v2/ip"), page(b"10.0.0.1")],
+    [redirect(301, b"ip2.php"), page(b"n")],
+    [redirect(300, b"http://" + HOST + b"/full"), page(b"f")],
+    [redirect(301, b"https://secure.example/ip")],
+    [b"HTTP/1.0 302 Found\r\n\r\nnowhere"],
+    [b"HTTP/1.0 302 Found\r\nLocation: \r\n\r\n"],
+    [redirect(302, b"ftp://" + HOST + b"/f")],
+    [b""],
+    [b"HTTP/1.0 200 OK\r\nX: y"],
+    [page(b"a\0b\xff\r\x85")],
+    [redirect(302, b"/again")] * 3 + [page(b"made it")],
+    [redirect(301, SERVICE)],
+    [redirect(302, b"/a"), b"HTTP/1.0 302 F\r\n\r\n"],
+    [b"HTTP/1.0 302 F\r\nLocation: /a\rHost: evil\r\n\r\n"],
+    [b"HTTP/1.0 302 F\r\nLocation: /a\0b\r\n\r\n"],
+    [b"HTTP/1.0 302 F\r\nLocation: x\r\r\n\r\n"],
+    [b"HTTP/1.0 302 F\r\nSet-Cookie: s=1; path=/\r\nLocation: /next\r\n\r\n", page(b"a"),
+     b"HTTP/1.0 200 OK\r\nSet-Cookie: t=2\r\n\r\nb", page(b"c"),
+     b"HTTP/1.0 303 See\r\nSet-Cookie: u=3\r\nLocation: /no\r\n\r\nd", page(b"e")],
+    [b"HTTP/1.0 302 F\r\nSet-Cookie: a=1\rX: 2\r\nLocation: /n\r\n\r\n", page(b"n")],
+    [redirect(302, b"http://other.tavrel.test:8080/x"), redirect(301, b"/y"), page(b"from 8080")],
+    [redirect(302, b"http://10.0.0.9:65535/x"), page(b"dotted")],
+]
+
+URLS = [
+    b"http://ip.tavrel.example.org/hcounter/ip.php",
+    b"http://a.example",
+    b"http://a.example:8080/x?y=1",
+    b"HTTP://a.example/",
+    b"gopher://g.example/1",
+    b"FTP://f.example/pub",
+    b"foo://f.example/",
+    b"/other",
+    b"b.example/p",
+    b"b.example",
+    b"b.example:81/p",
+    b"http:///p",
+    b"x//y/z/w",
+    b"http://a.example/" + b"p" * 300,
+    b"http://a.example:65535/",
+    b"",
+    b"https://a.example/",
+    b"http://a.example:8o/",
+    b"http://a.example:/",
+    b"http://a.example:0/",
+    b"http://a.example:65536/",
+    b"http://a.example:99999999999999999999/",
+    b"http://a.example:80:81/",
+    b"http://a.example:-80/",
+    b"http://a\tb/",
+    b"ip2.php",
+    b"/a\rHost: evil",
+]
+
+
+def main():
+    for i, response in enumerate(RESPONSES):
+        write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
+    for i, answers in enumerate(FETCHES):
+        write("http_get", bytes([(0, 1, 5)[i % 3], 0]) + SEP.join(answers))
+    write("http_get", bytes([3, 8]) + SEP.join(FETCHES[4]))
+    write("http_get", bytes([0, 2]) + SEP.join(FETCHES[20]))
+    write("http_get", bytes([0, 4]) + SEP.join(FETCHES[22]))
+    write("http_get", bytes([0, 1]) + SEP.join(FETCHES[0]))
+    for i, url in enumerate(URLS):
+        write("url_split", bytes([i % 8]) + url)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,123 @@
+#include "Exception.h"
+#include "NMHTTP.h"
+#include "Unit1.h"
+#include "formfixture.h"
+#include "lxbutton.h"
+#include "memo.h"
+#include "messages.h"
+#include "statusbar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Text that a rich-text widget would show as a bold "x" and an image.
+const QString Markup = QStringLiteral("<b>x</b><img src=\"/etc/passwd\">&amp;");
+
+// A server that answers every request with `Response`.
+class TFixedServer final : public THttpStream
+{
+public:
+    explicit TFixedServer(QByteArray response) : FResponse(std::move(response)) {}
+    quint32 Resolve(const QByteArray &) override { return 0x0100000A; }
+    void Connect(quint32, int) override {}
+    bool Send(const QByteArray &) override { return true; }
+    qsizetype Receive(char *buffer, qsizetype size) override
+    {
+        const qsizetype n = std::min(size, FResponse.size() - FAt);
+        std::copy_n(FResponse.constData() + FAt, n, buffer);
+        FAt += n;
+        return n;
+    }
+
+private:
+    QByteArray FResponse;
+    qsizetype FAt = 0;
+};
+
+// Every label in `root` that shows `text` does so as plain text.
+void CheckLabelsShowPlainText(const QWidget *root, const QString &text)
+{
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->text().contains(text))
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+}
+
+} // namespace
+
+// Outside text (server bodies, resolver answers, error texts) is shown as the
+// characters it is made of, never read as markup.
+class TestPlainText : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The real message boxes, closed by a timer as soon as they are up.
+    void messageBoxes_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::newRow("simple message") << 0;
+        QTest::newRow("error message") << 1;
+        QTest::newRow("exception display") << 2;
+        QTest::newRow("fatal box") << 3;
+    }
+    void messageBoxes()
+    {
+        QFETCH(int, display);
+        SetMessageDisplays(nullptr);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            seen = true;
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            CheckLabelsShowPlainText(box, Markup);
+            const auto labels = box->findChildren<QLabel *>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(),
+                                [](const QLabel *l) { return l->text().contains(Markup); }));
+            box->accept();
+        });
+        switch (display) {
+        case 0: ShowMessage(Markup); break;
+        case 1: ShowErrorMessage(Markup); break;
+        case 2: ShowException(Exception(Markup)); break;
+        case 3: Messages().ShowFatal(Markup); break;
+        }
+        QVERIFY(seen);
+    }
+
+    // A page of markup from the service reaches the field as its characters.
+    void serverBodyInTheWindow()
+    {
+        FormFixture f;
+        const QByteArray page = Markup.toLatin1() + "<script>alert(1)</script>\r\n";
+        f.Form->NMHTTP1->SetStreamMakerForTesting([page](TSocketHandle) {
+            return std::make_unique<TFixedServer>("HTTP/1.0 200 OK\r\n\r\n" + page);
+        });
+        f.Click(f.Form->lxButton6);
+        QTRY_COMPARE(f.Form->Edit10->text(), QString::fromLatin1(page));
+        QCOMPARE(f.Form->Memo1->Text(), QString::fromLatin1(page));
+        QVERIFY(f.Messages.All.empty());
+        CheckLabelsShowPlainText(f.Form.get(), Markup);
+    }
+
+    // Every label of the window, whichever text it may come to carry, is set
+    // to plain text; the status bar's panels most of all.
+    void windowLabels()
+    {
+        FormFixture f;
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(f.Form->StatusBar1->Panel(i)->textFormat(), Qt::PlainText);
+        for (const QLabel *label : f.Form->findChildren<QLabel *>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+    }
+};
+
+TAVREL_GUI_TEST_MAIN(TestPlainText)
+#include "tst_plaintext.moc"

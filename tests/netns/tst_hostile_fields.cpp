@@ -1,0 +1,185 @@
+#include "Application.h"
+#include "Unit1.h"
+#include "fonts.h"
+#include "formfixture.h"
+#include "lxbutton.h"
+#include "netns.h"
+#include "testdns.h"
+
+#include <QLineEdit>
+#include <QStyleFactory>
+
+namespace {
+
+// What a click with a text in the field should lead to.
+enum class Outcome {
+    Hint,      // the field's input hint, focus in the field
+    Answer,    // the field shows `answer`, nothing else is said
+    Unchanged, // the field keeps the text, nothing is said
+    Error,     // the exception display with a socket error, field unchanged
+};
+
+const QString LongLabel = QString(64, QLatin1Char('l'));
+
+// A name of `length` characters in tavrel.test, labels of 9 and dots.
+QString NameOfLength(int length)
+{
+    QString name = QStringLiteral(".tavrel.test");
+    while (name.size() + 10 <= length)
+        name.prepend(QStringLiteral(".abcdefghi"));
+    name.prepend(QString(length - name.size(), QLatin1Char('x')));
+    return name;
+}
+
+QString FirstShown(const RecordingMessages &messages)
+{
+    return messages.All.empty() ? QString() : messages.All.front().text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+// The name tools' fields with odd, long and numeric text, against the real
+// resolver: each click ends in the answer, the hint or a socket error, and
+// in no longer than the resolver itself takes.
+class TestHostileFields : public QObject
+{
+    Q_OBJECT
+
+    using Kind = RecordingMessages::Kind;
+    std::unique_ptr<netns::Peer> FDns;
+
+    void Rows()
+    {
+        QTest::addColumn<bool>("hostToIP");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("answer");
+
+        for (const bool host : {true, false}) {
+            const char *tool = host ? "host" : "ip";
+            auto row = [&](const char *name, const QString &text, Outcome outcome,
+                           const QString &answer = {}) {
+                QTest::addRow("%s: %s", tool, name) << host << text << outcome << answer;
+            };
+            row("empty", QString(), Outcome::Hint);
+            row("blanks only", QStringLiteral("   "), Outcome::Error);
+            row("100000 characters", QString(100000, QLatin1Char('a')), Outcome::Error);
+            row("100000 digits and dots", QStringLiteral("1.").repeated(50000), Outcome::Error);
+            row("tab", QStringLiteral("\t"), Outcome::Error);
+            row("DEL", QStringLiteral("dns.tavrel.test\u007f"), Outcome::Error);
+            row("NUL first", QString(QChar(0)) + QStringLiteral("dns.tavrel.test"), Outcome::Error);
+            row("non-ASCII only", QStringLiteral("\u00e4\u00df\u4e2d\U0001F600"), Outcome::Error);
+            row("lone surrogate", QString(QChar(0xD800)), Outcome::Error);
+            row("256.0.0.1", QStringLiteral("256.0.0.1"), Outcome::Error);
+            row("64-character label", LongLabel + QStringLiteral(".tavrel.test"), Outcome::Error);
+            row("254-character name", NameOfLength(254), Outcome::Error);
+            row("255-character name with dot", NameOfLength(254) + QLatin1Char('.'), Outcome::Error);
+            if (host) {
+                // Numeric forms are addresses already: left exactly as typed.
+                row("127.1", QStringLiteral("127.1"), Outcome::Unchanged);
+                row("0x7f.1", QStringLiteral("0x7f.1"), Outcome::Unchanged);
+                row("2130706433", QStringLiteral("2130706433"), Outcome::Unchanged);
+                row("0177.0.0.1", QStringLiteral("0177.0.0.1"), Outcome::Unchanged);
+                // Not taken as a number (it is the failure value), but the
+                // resolver knows it as one.
+                row("255.255.255.255", QStringLiteral("255.255.255.255"), Outcome::Unchanged);
+                row("trailing dot", QStringLiteral("dns.tavrel.test."), Outcome::Answer,
+                    QStringLiteral("10.60.0.5"));
+                row("63-character label", QString(63, QLatin1Char('l')) + QStringLiteral(".tavrel.test"),
+                    Outcome::Error);
+            } else {
+                // Every numeric form of 127.0.0.1 but the one spelled out is
+                // looked up in reverse.
+                row("127.1", QStringLiteral("127.1"), Outcome::Answer, QStringLiteral("loop.hosts.test"));
+                row("0x7f.1", QStringLiteral("0x7f.1"), Outcome::Answer, QStringLiteral("loop.hosts.test"));
+                row("2130706433", QStringLiteral("2130706433"), Outcome::Answer,
+                    QStringLiteral("loop.hosts.test"));
+                row("127.0.0.1", QStringLiteral("127.0.0.1"), Outcome::Answer, QStringLiteral("LOCALHOST"));
+                row("trailing dot", QStringLiteral("10.60.0.5."), Outcome::Error);
+                row("name", QStringLiteral("dns.tavrel.test"), Outcome::Error);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FDns = testdns::StartServer();
+        QVERIFY2(FDns != nullptr, "dnsmasq did not start (is dnsmasq-base installed?)");
+        netns::SetHosts(testdns::Hosts);
+        netns::UseDnsServer(QString::fromLatin1(testdns::ServerAddress));
+    }
+    void cleanupTestCase() { FDns.reset(); }
+
+    void nameFields_data() { Rows(); }
+    void nameFields()
+    {
+        QFETCH(bool, hostToIP);
+        QFETCH(QString, text);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, answer);
+
+        FormFixture f;
+        QLineEdit *field = hostToIP ? f.Form->editHost : f.Form->editIP;
+        QLineEdit *other = hostToIP ? f.Form->editIP : f.Form->editHost;
+        field->setText(text);
+        other->setFocus();
+        f.Click(hostToIP ? f.Form->lxButton2 : f.Form->lxButton1);
+
+        switch (outcome) {
+        case Outcome::Hint:
+            QCOMPARE(f.Messages.Texts(Kind::Simple),
+                     QStringList{hostToIP ? QStringLiteral("Erst eine Hostadresse eingeben, zB. www.example.com")
+                                          : QStringLiteral("Erst eine IP eintragen, z.B. 192.168.0.1")});
+            QCOMPARE(f.Messages.All.size(), size_t(1));
+            QVERIFY(field->hasFocus());
+            QCOMPARE(field->text(), text);
+            break;
+        case Outcome::Answer:
+            QVERIFY2(f.Messages.All.empty(), qPrintable(FirstShown(f.Messages)));
+            QCOMPARE(field->text(), answer);
+            break;
+        case Outcome::Unchanged:
+            QVERIFY2(f.Messages.All.empty(), qPrintable(FirstShown(f.Messages)));
+            QCOMPARE(field->text(), text);
+            break;
+        case Outcome::Error: {
+            const QStringList shown = f.Messages.Texts(Kind::Exception);
+            QCOMPARE(f.Messages.All.size(), size_t(1));
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].startsWith(QStringLiteral("Socket Error #110")) && shown[0].contains(QStringLiteral("\r\n")),
+                     qPrintable(shown[0]));
+            QCOMPARE(field->text(), text);
+            break;
+        }
+        }
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // The window still answers the next question.
+        f.Messages.Clear();
+        f.Form->editHost->setText(QStringLiteral("dns.tavrel.test"));
+        f.Click(f.Form->lxButton2);
+        QCOMPARE(f.Form->editHost->text(), QStringLiteral("10.60.0.5"));
+        QVERIFY(f.Messages.All.empty());
+    }
+};
+
+// The namespaces first, before any thread exists; then the program's own
+// application object, style and fonts.
+int main(int argc, char **argv)
+{
+    QString whyNot;
+    if (!netns::EnterPrivateNamespaces(&whyNot)) {
+        std::printf("SKIP: %s\n", qPrintable(whyNot));
+        return 77;
+    }
+    TApplication app(argc, argv);
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))
+        QApplication::setStyle(style);
+    LoadWindowFonts();
+    TestHostileFields tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_hostile_fields.moc"
