@@ -10,6 +10,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QTimer;
 class TGroupBox;
+class TLineList;
 class TlxButton;
 class TNMHTTP;
 class TPing;
@@ -54,7 +55,7 @@ public:
     QLineEdit *Edit10 = nullptr;
     TlxButton *lxButton6 = nullptr;
     QLineEdit *edt_hostname = nullptr;
-    QPlainTextEdit *mem_out = nullptr;
+    TLineList *mem_out = nullptr;
     TlxButton *xping = nullptr;
     TlxButton *xpingstop = nullptr;
 
@@ -100,6 +101,9 @@ private:
 
 // Is the computer connected to a network that could reach the Internet?
 bool IsOnline();
+
+// The example address that the hints for an empty address field show.
+inline constexpr char ExampleIPAddress[] = "192.168.0.1";
 
 // Numbers the result lines of the continuous ping.
 extern std::int32_t PingCount;
