@@ -151,8 +151,9 @@ std::uint32_t inet_addr(const char *text)
 }
 
 char *inet_ntoa(in_addr address) { return ::inet_ntoa(address); }
-std::uint16_t htons(std::uint16_t value) { return ::htons(value); }
-std::uint16_t ntohs(std::uint16_t value) { return ::ntohs(value); }
+// Parenthesised: glibc makes htons and ntohs macros when optimising.
+std::uint16_t(htons)(std::uint16_t value) { return ::htons(value); }
+std::uint16_t(ntohs)(std::uint16_t value) { return ::ntohs(value); }
 
 SOCKET socket(int af, int type, int protocol)
 {

@@ -70,8 +70,8 @@ HOSTENT *gethostbyname(const char *name);
 HOSTENT *gethostbyaddr(const char *addr, int len, int type);
 std::uint32_t inet_addr(const char *text);
 char *inet_ntoa(in_addr address);
-std::uint16_t htons(std::uint16_t value);
-std::uint16_t ntohs(std::uint16_t value);
+std::uint16_t(htons)(std::uint16_t value);
+std::uint16_t(ntohs)(std::uint16_t value);
 
 SOCKET socket(int af, int type, int protocol);
 int closesocket(SOCKET s);
