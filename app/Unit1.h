@@ -13,6 +13,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QTimer;
 class TGroupBox;
+class TLineList;
 class TlxButton;
 class TNMHTTP;
 class TPing;
@@ -57,7 +58,7 @@ public:
     QLineEdit *Edit10 = nullptr;
     TlxButton *lxButton6 = nullptr;
     QLineEdit *edt_hostname = nullptr;
-    QPlainTextEdit *mem_out = nullptr;
+    TLineList *mem_out = nullptr;
     TlxButton *xping = nullptr;
     TlxButton *xpingstop = nullptr;
 
@@ -115,6 +116,9 @@ inline constexpr QLatin1StringView ExampleIPAddress{"192.168.0.1"};
 
 // Is the computer connected to a network that could reach the Internet?
 bool IsOnline();
+
+// The hint for an empty address field ("IP to Host" and "Ping").
+QString AddressHint();
 
 // Numbers the result lines of the continuous ping.
 extern std::int32_t PingCount;
