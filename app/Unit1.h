@@ -1,5 +1,7 @@
 #pragma once
 
+#include "regional.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
@@ -88,6 +90,9 @@ public:
     void Beenden1Click(QObject *Sender);
     void Info1Click(QObject *Sender);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     int S(int designPixels) const;
     void BuildControls(QWidget *client);
@@ -96,6 +101,11 @@ private:
     void WireEvents();
 
     double FScale = 1.0;
+
+    // Regional formats of the status bar, read at start and again when the
+    // system announces a change; the second the clock shows.
+    TRegionalFormats FRegionalFormats;
+    qint64 FClockSecond = -1;
 };
 
 // Is the computer connected to a network that could reach the Internet?
