@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "tavrel_settings.h"
 
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -13,10 +14,18 @@ TForm2 *Form2 = nullptr;
 
 namespace {
 
+// The first of the families that is installed; the last one otherwise
+// (fontconfig would put its general default in place of a missing family).
 QFont LabelFont(const QStringList &families, int pixelSize, bool bold)
 {
-    QFont font;
-    font.setFamilies(families);
+    QString family = families.back();
+    for (const QString &candidate : families) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            family = candidate;
+            break;
+        }
+    }
+    QFont font(family);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
@@ -66,11 +75,11 @@ TForm2::TForm2(QWidget *mainWindow) : QDialog(mainWindow)
     Image1->setScaledContents(false);
     Image1->setGeometry(0, 0, ClientWidth, ClientHeight);
 
-    // "WP IconicSymbolsA" where installed, else the window's Arial.
+    // "WP IconicSymbolsA" where installed, else the main window's Arial.
     Label1 = NewLabel(new QLabel(QStringLiteral("Tavrel "), this), "Label1",
                       LabelFont({QStringLiteral("WP IconicSymbolsA"), QStringLiteral("Arial")}, 27, true),
                       111, 112);
-    // Verdana where installed, else its metric relative DejaVu Sans.
+    // Verdana where installed, else DejaVu Sans, drawn after it.
     const QStringList verdana = {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
     Label2 = NewLabel(new QLabel(QStringLiteral("Freeware"), this), "Label2",
                       LabelFont(verdana, 11, false), 120, 144);

@@ -158,10 +158,11 @@ QString Peer::NetnsPath() const { return QStringLiteral("/proc/%1/ns/net").arg(F
 bool Peer::Link(const QString &localName, const QString &localCidr, const QString &peerName,
                 const QString &peerCidr)
 {
-    return MustRun(QStringLiteral("ip link add %1 type veth peer name %2 netns %3")
-                       .arg(localName, peerName)
-                       .arg(FPid)) &&
-           MustRun(QStringLiteral("ip addr add %1 dev %2 && ip link set %2 up").arg(localCidr, localName)) &&
+    // netns::MustRun: these two run in the test's own namespace.
+    return netns::MustRun(QStringLiteral("ip link add %1 type veth peer name %2 netns %3")
+                              .arg(localName, peerName)
+                              .arg(FPid)) &&
+           netns::MustRun(QStringLiteral("ip addr add %1 dev %2 && ip link set %2 up").arg(localCidr, localName)) &&
            Peer::MustRun(QStringLiteral("ip addr add %1 dev %2 && ip link set %2 up").arg(peerCidr, peerName));
 }
 
