@@ -1,5 +1,10 @@
 #include "connection.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
@@ -11,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -188,72 +194,19 @@ Fd OpenRouteSocket(std::uint32_t groups, int extraType)
     return fd;
 }
 
-// Remembers the answer and reads the tables again only after the kernel
-// announced a change of routes or links.
-class ConnectionWatch
-{
-public:
-    bool Connected()
-    {
-        if (!FListener.Valid()) {
-            FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
-            if (!FListener.Valid())
-                return false;
-            FStale = true;
-        }
-        if (Drain() || FStale) {
-            // Listening started before this read, so a change during it
-            // is announced and read next time.
-            FStale = false;
-            FConnected = ReadInternetConnected();
-        }
-        return FConnected;
-    }
-
-private:
-    // Empties the listener; true when anything was announced or lost.
-    bool Drain()
-    {
-        bool announced = false;
-        std::uint8_t sink[256];
-        for (;;) {
-            const ssize_t received = ::recv(FListener.Get(), sink, sizeof sink, MSG_DONTWAIT);
-            if (received >= 0) {
-                announced = true;
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return announced;
-            if (errno == ENOBUFS) { // notifications overflowed: read afresh
-                announced = true;
-                continue;
-            }
-            // The listener broke: open a new one next time.
-            FListener = Fd();
-            return true;
-        }
-    }
-
-    Fd FListener;
-    bool FStale = true;
-    bool FConnected = false;
-};
-
-} // namespace
-
-bool ReadInternetConnected()
+// Reads links and routes afresh: is there a usable default route? No
+// answer when the tables cannot be read.
+std::optional<bool> ReadTables()
 {
     Fd fd = OpenRouteSocket(0, 0);
     if (!fd.Valid())
-        return false;
+        return std::nullopt;
     // Never wait long for the kernel's answer.
     timeval timeout{1, 0};
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     Tables tables;
     if (!Dump(fd.Get(), RTM_GETLINK, 1, tables) || !Dump(fd.Get(), RTM_GETROUTE, 2, tables))
-        return false;
+        return std::nullopt;
     for (const int link : tables.defaultRouteLinks) {
         if (tables.usableLinks.count(link) != 0)
             return true;
@@ -261,10 +214,88 @@ bool ReadInternetConnected()
     return false;
 }
 
+// Remembers the answer and reads the tables again only after the kernel
+// announced a change of routes or links. The announcements arrive through the
+// event loop, which hands socket notifications out before timer ticks, so a
+// tick that follows a change already sees it; between changes a question
+// costs no system call at all.
+class ConnectionWatch : public QObject
+{
+public:
+    explicit ConnectionWatch(QObject *parent) : QObject(parent) { Listen(); }
+
+    bool Connected()
+    {
+        if (FNotifier == nullptr && !Listen())
+            return false;
+        if (FStale) {
+            // A read that failed is tried again at the next question.
+            const std::optional<bool> read = ReadTables();
+            FStale = !read.has_value();
+            FConnected = read.value_or(false);
+        }
+        return FConnected;
+    }
+
+private:
+    bool Listen()
+    {
+        FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
+        if (!FListener.Valid())
+            return false;
+        FNotifier = new QSocketNotifier(FListener.Get(), QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { Drain(); });
+        // Listening started before the first read, so no change is missed.
+        FStale = true;
+        return true;
+    }
+
+    // Empties the listener and marks the answer for a fresh read. Runs from
+    // the event loop: nothing in it raises.
+    void Drain() noexcept
+    {
+        FStale = true;
+        std::uint8_t sink[256];
+        for (;;) {
+            const ssize_t received = ::recv(FListener.Get(), sink, sizeof sink, MSG_DONTWAIT);
+            if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            // The listener broke: a new one is opened at the next question.
+            FNotifier->setEnabled(false);
+            FNotifier->deleteLater();
+            FNotifier = nullptr;
+            FListener = Fd();
+            return;
+        }
+    }
+
+    Fd FListener;
+    QSocketNotifier *FNotifier = nullptr;
+    bool FStale = true;
+    bool FConnected = false;
+};
+
+} // namespace
+
+bool ReadInternetConnected() { return ReadTables().value_or(false); }
+
 bool InternetConnected()
 {
-    static ConnectionWatch watch;
-    return watch.Connected();
+    // The watch lives with the application object, on its thread; without
+    // one there is nothing to deliver the announcements, so every question
+    // reads the tables.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread())
+        return ReadInternetConnected();
+    static QPointer<ConnectionWatch> watch;
+    ConnectionWatch *current = watch.data();
+    if (current == nullptr) {
+        current = new ConnectionWatch(application);
+        watch = current;
+    }
+    return current->Connected();
 }
 
 } // namespace platform

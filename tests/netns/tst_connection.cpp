@@ -17,16 +17,22 @@ class TestConnection : public QObject
 {
     Q_OBJECT
 private:
-    // The remembered answer must always match a fresh read of the tables.
+    // Once the event loop has handed out the kernel's announcements, the
+    // remembered answer must match a fresh read of the tables.
     static bool Online()
     {
+        QCoreApplication::processEvents();
         const bool remembered = IsOnline();
         const bool fresh = platform::ReadInternetConnected();
         if (remembered != fresh)
             qWarning("remembered answer %d, fresh read %d", remembered, fresh);
         return remembered && fresh;
     }
-    static bool Offline() { return !IsOnline() && !platform::ReadInternetConnected(); }
+    static bool Offline()
+    {
+        QCoreApplication::processEvents();
+        return !IsOnline() && !platform::ReadInternetConnected();
+    }
 
     static void Reset()
     {
@@ -140,6 +146,7 @@ private slots:
     void startedOnlineLeavesTheClockEmpty()
     {
         netns::MustRun(QStringLiteral("ip route add default via 10.1.0.2"));
+        QVERIFY(Online()); // the earlier cases' window has heard of it
         UnitsStarted units(ProgramUnits());
         units.Start();
         TForm1 form;
