@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memo.h"
+#include "regional.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -98,6 +99,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     int S(int designPixels) const;
@@ -107,6 +110,11 @@ private:
     void WireEvents();
 
     double FScale = 1.0;
+
+    // Regional formats of the status bar, read at start and again when the
+    // system announces a change; the second the clock shows.
+    TRegionalFormats FRegionalFormats;
+    qint64 FClockSecond = -1;
 };
 
 // Examples that the input hints offer: a host name for "Host to IP", an
