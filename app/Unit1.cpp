@@ -4,6 +4,7 @@
 #include "Unit2.h"
 #include "groupbox.h"
 #include "icmp.h"
+#include "linelist.h"
 #include "lxbutton.h"
 #include "memo.h"
 #include "messages.h"
@@ -125,12 +126,11 @@ void TForm1::BuildControls(QWidget *client)
     button(lxButton6, "lxButton6", QStringLiteral("OK"), GroupBox5, 104, 45);
     edit(edt_hostname, "edt_hostname", GroupBoxping, 8);
 
-    mem_out = new QPlainTextEdit(GroupBoxping);
+    mem_out = new TLineList(GroupBoxping);
     mem_out->setObjectName(QStringLiteral("mem_out"));
     mem_out->setGeometry(S(9), S(56), S(168), S(145));
     mem_out->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mem_out->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mem_out->setTabChangesFocus(true);
     mem_out->setFont(WindowFont());
     button(xping, "xping", QStringLiteral("Start"), GroupBoxping, 32, 221);
     button(xpingstop, "xpingstop", QStringLiteral("Stop"), GroupBoxping, 104, 221);
@@ -185,7 +185,7 @@ void TForm1::BuildComponents()
 
     Ping = new TPing(this);
     Ping->setObjectName(QStringLiteral("Ping"));
-    Ping->Timeout = 5000;
+    Ping->SetTimeout(5000);
 
     NMHTTP1 = new TNMHTTP(this);
     NMHTTP1->setObjectName(QStringLiteral("NMHTTP1"));
@@ -221,10 +221,12 @@ void TForm1::WireEvents()
     onMenu(Beenden1, &TForm1::Beenden1Click);
     onMenu(Info1, &TForm1::Info1Click);
 
-    // The engine reports from its own notifications; whoever delivers them
-    // guards the call, as the engine passes exceptions of OnPing on.
+    // On the echo-function way PingPing runs inside SendPing, whose caller
+    // (TimerTimer) is guarded; on the raw-socket way the engine calls it from
+    // its socket notification and hands what escapes to the exception display.
     Ping->OnPing = [this](QObject *sender, std::int32_t status, std::int32_t ip,
                           std::int32_t roundtime) { PingPing(sender, status, ip, roundtime); };
+    Ping->HandleException = [](const std::exception &e) { ShowException(e); };
 }
 
 void TForm1::ShowCentered()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memo.h"
+#include "regional.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,6 +14,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QTimer;
 class TGroupBox;
+class TLineList;
 class TlxButton;
 class TNMHTTP;
 class TPing;
@@ -57,7 +59,7 @@ public:
     QLineEdit *Edit10 = nullptr;
     TlxButton *lxButton6 = nullptr;
     QLineEdit *edt_hostname = nullptr;
-    QPlainTextEdit *mem_out = nullptr;
+    TLineList *mem_out = nullptr;
     TlxButton *xping = nullptr;
     TlxButton *xpingstop = nullptr;
 
@@ -97,6 +99,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     int S(int designPixels) const;
@@ -106,6 +110,11 @@ private:
     void WireEvents();
 
     double FScale = 1.0;
+
+    // Regional formats of the status bar, read at start and again when the
+    // system announces a change; the second the clock shows.
+    TRegionalFormats FRegionalFormats;
+    qint64 FClockSecond = -1;
 };
 
 // Examples that the input hints offer: a host name for "Host to IP", an
@@ -115,6 +124,9 @@ inline constexpr QLatin1StringView ExampleIPAddress{"192.168.0.1"};
 
 // Is the computer connected to a network that could reach the Internet?
 bool IsOnline();
+
+// The hint for an empty address field ("IP to Host" and "Ping").
+QString AddressHint();
 
 // Numbers the result lines of the continuous ping.
 extern std::int32_t PingCount;

@@ -7,10 +7,12 @@
 
 #include <QLineEdit>
 
+QString AddressHint() { return QStringLiteral("Erst eine IP eintragen, z.B. ") + ExampleIPAddress; }
+
 void TForm1::lxButton1Click(QObject *)
 {
     if (editIP->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Erst eine IP eintragen, z.B. ") + ExampleIPAddress);
+        ShowMessage(AddressHint());
         editIP->setFocus(Qt::OtherFocusReason);
         return;
     }

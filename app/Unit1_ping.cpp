@@ -1,9 +1,55 @@
 // "Ping": the continuous ping.
 #include "Unit1.h"
 
+#include "icmp.h"
+#include "linelist.h"
+#include "messages.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
 std::int32_t PingCount = 0;
 
-void TForm1::xpingClick(QObject *) {}
-void TForm1::xpingstopClick(QObject *) {}
-void TForm1::TimerTimer(QObject *) {}
-void TForm1::PingPing(QObject *, std::int32_t, std::int32_t, std::int32_t) {}
+void TForm1::xpingClick(QObject *)
+{
+    const QString host = edt_hostname->text();
+    if (host.isEmpty()) {
+        ShowMessage(AddressHint());
+        edt_hostname->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Ping->SetHostname(host);
+    mem_out->Clear();
+    PingCount = 0;
+    // A running ping keeps its rhythm.
+    if (!Timer->isActive())
+        Timer->start();
+}
+
+void TForm1::xpingstopClick(QObject *)
+{
+    Ping->Stop();
+    Timer->stop();
+}
+
+void TForm1::TimerTimer(QObject *Sender)
+{
+    try {
+        Ping->SendPing();
+    } catch (const EICMPError &) {
+        // Without ICMP every tick would fail alike: one message is enough,
+        // so the ping stops here, as if Stop had been clicked.
+        xpingstopClick(Sender);
+        throw;
+    }
+}
+
+void TForm1::PingPing(QObject *, std::int32_t status, std::int32_t, std::int32_t roundtime)
+{
+    ++PingCount;
+    if (status == 0)
+        mem_out->Add(QString::number(PingCount) + QStringLiteral(".   ") + QString::number(roundtime) +
+                     QStringLiteral("ms"));
+    else
+        mem_out->Add(QString::number(PingCount) + QStringLiteral(". ...gescheitert"));
+}

@@ -1,7 +1,292 @@
 #include "icmp.h"
 
-TPing::TPing(QObject *owner) : QObject(owner) {}
-void TPing::SendPing() {}
-void TPing::Stop() {}
-void ProbeIcmpAccess() {}
-void FreeIcmpDll() {}
+#include "asyncselect.h"
+#include "icmpdll.h"
+#include "ip_misc.h"
+#include "winsock.h"
+
+#include <QTime>
+
+#include <cstring>
+#include <vector>
+
+// Nothing is known before the probe has run.
+std::uint8_t IcmpAccess = 4;
+std::uint16_t EchoSequence = 0;
+
+namespace {
+
+bool IcmpDllLoaded = false;
+
+constexpr std::uint32_t HourLength = 3'600'000;
+constexpr std::int32_t TimedOut = icmpdll::IP_REQ_TIMED_OUT;
+constexpr std::uint8_t Fill = 0xA7;
+constexpr std::uint8_t EchoRequestType = 8;
+
+// Byte layout of a received raw datagram: IPv4 header, then the ICMP message.
+constexpr int IpVersionAndLength = 0;
+constexpr int IpSource = 12;
+constexpr int IcmpType = 20;
+constexpr int EchoedIdentifier = 24;
+constexpr int EchoedStamp = 28;
+constexpr int TestedBytes = 32;
+
+void PutLittleEndian(std::uint8_t *at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t GetLittleEndian(const std::uint8_t *at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= std::uint32_t{at[i]} << (8 * i);
+    return value;
+}
+
+} // namespace
+
+void ProbeIcmpAccess()
+{
+    const winsock::SOCKET probe = winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (probe == winsock::INVALID_SOCKET) {
+        IcmpAccess = LoadIcmpDll() ? 0 : 4;
+        return;
+    }
+    // Any option will do; only whether setting it works counts.
+    const std::int32_t ttl = 64;
+    if (winsock::setsockopt(probe, IPPROTO_IP, IP_TTL, reinterpret_cast<const char *>(&ttl), sizeof ttl) != 0) {
+        (void)winsock::WSAGetLastError();
+        IcmpAccess = LoadIcmpDll() ? 2 : 3;
+    } else {
+        IcmpAccess = 1;
+    }
+    winsock::closesocket(probe);
+}
+
+bool LoadIcmpDll()
+{
+    IcmpDllLoaded = icmpdll::IcmpLibraryAvailable();
+    return IcmpDllLoaded;
+}
+
+void FreeIcmpDll() { IcmpDllLoaded = false; }
+
+std::uint16_t IcmpChecksum(const void *data, int length)
+{
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    std::uint64_t sum = 0;
+    int i = 0;
+    for (; i + 1 < length; i += 2) {
+        std::uint16_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        sum += word;
+    }
+    if (i < length) {
+        // A last odd byte counts as if a zero byte followed it.
+        std::uint16_t word = 0;
+        std::memcpy(&word, bytes + i, 1);
+        sum += word;
+    }
+    while (sum >> 16)
+        sum = (sum >> 16) + (sum & 0xFFFF);
+    return static_cast<std::uint16_t>(~sum);
+}
+
+std::int32_t HourMilliseconds()
+{
+    const QTime now = QTime::currentTime();
+    return now.minute() * 60000 + now.second() * 1000 + now.msec();
+}
+
+// --- TICMP -------------------------------------------------------------
+
+TICMP::TICMP(QObject *owner)
+    : QObject(owner), FIcmpHandle(icmpdll::INVALID_HANDLE_VALUE), FSocket(winsock::INVALID_SOCKET)
+{
+}
+
+TICMP::~TICMP()
+{
+    if (FIcmpHandle != icmpdll::INVALID_HANDLE_VALUE)
+        icmpdll::IcmpCloseHandle(FIcmpHandle);
+    FNotifier.reset(); // before its socket goes
+    if (FSocket != winsock::INVALID_SOCKET)
+        winsock::closesocket(FSocket);
+}
+
+std::uint16_t TICMP::Identifier() const
+{
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(this));
+}
+
+void TICMP::SendPing()
+{
+    FStopped = false;
+    FReplySize = FBlocksize + 44;
+    FAddress = ResolveHostAddr(FHostname);
+}
+
+void TICMP::OpenEchoHandle()
+{
+    if (FIcmpHandle == icmpdll::INVALID_HANDLE_VALUE)
+        FIcmpHandle = icmpdll::IcmpCreateFile();
+}
+
+void TICMP::OpenRawSocket()
+{
+    if (FSocket != winsock::INVALID_SOCKET)
+        return;
+    FSocket = winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    FNotifier = winsock::WSAAsyncSelect(FSocket);
+    if (FNotifier)
+        connect(FNotifier.get(), &QSocketNotifier::activated, this, &TICMP::Readable);
+}
+
+void TICMP::Readable()
+{
+    // Called from the event loop: an exception must not unwind through it.
+    try {
+        SocketReadable();
+    } catch (const std::exception &e) {
+        if (!HandleException)
+            throw;
+        HandleException(e);
+    }
+}
+
+void TICMP::SocketReadable()
+{
+    std::uint8_t scrap[1];
+    winsock::recvfrom(FSocket, reinterpret_cast<char *>(scrap), sizeof scrap, 0, nullptr, nullptr);
+}
+
+// --- TPing -------------------------------------------------------------
+
+TPing::TPing(QObject *owner) : TICMP(owner) { FBlocksize = 64; }
+
+void TPing::SendPing()
+{
+    TICMP::SendPing();
+    switch (IcmpAccess) {
+    case 0:
+        SendByEchoFunctions();
+        break;
+    case 1:
+    case 2:
+    case 3:
+        SendByRawSocket();
+        break;
+    default:
+        throw EICMPError(QStringLiteral("No ICMP available"));
+    }
+}
+
+void TPing::SendByEchoFunctions()
+{
+    OpenEchoHandle();
+    FReplySize = FBlocksize + 44;
+    const std::vector<std::uint8_t> request(FBlocksize, Fill);
+    std::vector<std::uint8_t> reply(static_cast<std::size_t>(FReplySize));
+    icmpdll::IP_OPTION_INFORMATION options;
+    options.Ttl = FTimeToLive;
+    if (FStopped)
+        return;
+
+    ++FSent;
+    const icmpdll::DWORD replies =
+        icmpdll::IcmpSendEcho(FIcmpHandle, FAddress, request.data(), FBlocksize, &options, reply.data(),
+                              static_cast<icmpdll::DWORD>(FReplySize), FTimeout);
+    if (replies != 1) {
+        if (OnPing)
+            OnPing(this, TimedOut, static_cast<std::int32_t>(FAddress), 0);
+        return;
+    }
+    icmpdll::ICMP_ECHO_REPLY record;
+    std::memcpy(&record, reply.data(), sizeof record);
+    if (OnPing)
+        OnPing(this, static_cast<std::int32_t>(record.Status), static_cast<std::int32_t>(record.Address),
+               static_cast<std::int32_t>(record.RoundTripTime));
+    if (record.Status == icmpdll::IP_SUCCESS && record.Address == FAddress) {
+        ++FReceived;
+        AddRoundTrip(static_cast<std::int32_t>(record.RoundTripTime));
+    }
+}
+
+void TPing::SendByRawSocket()
+{
+    OpenRawSocket();
+    if (FStopped)
+        return;
+    ++FSent;
+    SendEchoRequest();
+}
+
+void TPing::SendEchoRequest()
+{
+    const int length = FBlocksize + 12;
+    std::vector<std::uint8_t> request(static_cast<std::size_t>(length), Fill);
+    request[0] = EchoRequestType;
+    request[1] = 0;
+    request[2] = request[3] = 0;
+    PutLittleEndian(&request[4], Identifier(), 2);
+    PutLittleEndian(&request[6], EchoSequence, 2);
+    ++EchoSequence;
+    PutLittleEndian(&request[8], static_cast<std::uint32_t>(HourMilliseconds()), 4);
+    const std::uint16_t checksum = IcmpChecksum(request.data(), length);
+    std::memcpy(&request[2], &checksum, sizeof checksum);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = 0;
+    to.sin_addr.s_addr = FAddress;
+    if (winsock::sendto(FSocket, reinterpret_cast<const char *>(request.data()), length, 0,
+                        reinterpret_cast<const sockaddr *>(&to), sizeof to) == winsock::SOCKET_ERROR)
+        (void)winsock::WSAGetLastError();
+}
+
+void TPing::SocketReadable() { ReadEchoReply(); }
+
+void TPing::ReadEchoReply()
+{
+    FReplySize = FBlocksize + 32;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FReplySize));
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    const int received = winsock::recvfrom(FSocket, reinterpret_cast<char *>(buffer.data()), FReplySize, 0,
+                                           reinterpret_cast<sockaddr *>(&from), &fromLength);
+    // A failed read, or a datagram too short for the fields tested below.
+    if (received < TestedBytes)
+        return;
+    if (buffer[IpVersionAndLength] != 0x45)
+        return;
+    // Pinging an own address, the raw socket also gets our own outgoing
+    // request, which carries our identifier but is no answer.
+    if (buffer[IcmpType] == EchoRequestType)
+        return;
+    if (GetLittleEndian(&buffer[EchoedIdentifier], 2) != Identifier())
+        return;
+    // No request of ours was ever stamped with a value beyond the hour.
+    const std::uint32_t stamp = GetLittleEndian(&buffer[EchoedStamp], 4);
+    if (stamp >= HourLength)
+        return;
+    if (!OnPing)
+        return;
+    std::int32_t source;
+    std::memcpy(&source, &buffer[IpSource], sizeof source);
+    std::int32_t roundtime = HourMilliseconds() - static_cast<std::int32_t>(stamp);
+    // Sent before the turn of an hour, answered after it.
+    if (roundtime < 0)
+        roundtime += static_cast<std::int32_t>(HourLength);
+    OnPing(this, 0, source, roundtime);
+}
+
+void TPing::AddRoundTrip(std::int32_t t)
+{
+    if (t < FMinTime)
+        FMinTime = t;
+    if (t > FMaxTime)
+        FMaxTime = t;
+    FSumTime += t;
+}

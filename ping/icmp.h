@@ -1,28 +1,133 @@
 #pragma once
 
+// The ICMP echo engine: one echo request per SendPing, through the raw ICMP
+// socket or the echo functions, as the start-up probe found ICMP reachable.
+
+#include "Exception.h"
+
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 
-// Placeholder interface of the ICMP echo engine until it lands.
+class QSocketNotifier;
+
+// Reports one outcome: status 0 for an answer (ip = who answered, roundtime
+// in ms), otherwise an echo status (ip = target, roundtime 0 for a time-out).
 using TPingEvent = std::function<void(QObject *sender, std::int32_t status, std::int32_t ip,
                                       std::int32_t roundtime)>;
 
-class TPing : public QObject
+class EICMPError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// How ICMP is reached, found once at start-up:
+// 0 echo functions; 1 raw socket; 2, 3 raw socket whose option test failed
+// (with / without the echo functions loaded); 4 none.
+extern std::uint8_t IcmpAccess;
+// Sequence number of the next raw echo request, shared by all engines.
+extern std::uint16_t EchoSequence;
+
+void ProbeIcmpAccess();
+bool LoadIcmpDll();
+void FreeIcmpDll();
+
+// Internet checksum (RFC 1071) of `length` bytes, words in host byte order.
+std::uint16_t IcmpChecksum(const void *data, int length);
+// Milliseconds into the current local hour, 0 to 3,599,999.
+std::int32_t HourMilliseconds();
+
+class TICMP : public QObject
 {
     Q_OBJECT
 public:
-    explicit TPing(QObject *owner);
+    explicit TICMP(QObject *owner);
+    ~TICMP() override;
+    TICMP(const TICMP &) = delete;
+    TICMP &operator=(const TICMP &) = delete;
 
-    std::uint32_t Timeout = 5000;
-    QString Hostname;
-    TPingEvent OnPing;
+    virtual void SendPing();
+    void Stop() { FStopped = true; }
 
-    void SendPing();
-    void Stop();
+    std::uint32_t Timeout() const { return FTimeout; }
+    void SetTimeout(std::uint32_t value) { FTimeout = value; }
+    std::uint8_t Blocksize() const { return FBlocksize; }
+    void SetBlocksize(std::uint8_t value) { FBlocksize = value; }
+    std::uint8_t TimeToLive() const { return FTimeToLive; }
+    void SetTimeToLive(std::uint8_t value) { FTimeToLive = value; }
+    QString Hostname() const { return FHostname; }
+    void SetHostname(const QString &value) { FHostname = value; }
+
+    // The identifier of this engine's raw requests: the low 16 bits of its
+    // address.
+    std::uint16_t Identifier() const;
+
+    // Where an exception goes that escapes while a raw reply is handled from
+    // a socket notification (OnPing raising): the owner's exception display.
+    // Unassigned, it goes on to the application's event delivery.
+    std::function<void(const std::exception &)> HandleException;
+
+protected:
+    // The raw socket has a datagram waiting; this reads and drops it.
+    virtual void SocketReadable();
+    void OpenEchoHandle();
+    void OpenRawSocket();
+
+    std::uint32_t FIcmpHandle;
+    std::uint32_t FSocket;
+    std::uint8_t FBlocksize = 64;
+    std::int32_t FReplySize = 0;
+    std::uint32_t FTimeout = 5000;
+    std::uint8_t FTimeToLive = 255;
+    std::uint32_t FAddress = 0;
+    QString FHostname;
+    bool FStopped = false;
+    // Delivers the raw socket's readiness; stands for the hidden window.
+    std::unique_ptr<QSocketNotifier> FNotifier;
+
+private:
+    void Readable();
 };
 
-void ProbeIcmpAccess();
-void FreeIcmpDll();
+class TPing : public TICMP
+{
+    Q_OBJECT
+    Q_PROPERTY(quint32 Timeout READ Timeout WRITE SetTimeout)
+    Q_PROPERTY(quint8 Blocksize READ Blocksize WRITE SetBlocksize)
+    Q_PROPERTY(quint8 TimeToLive READ TimeToLive WRITE SetTimeToLive)
+    Q_PROPERTY(QString Hostname READ Hostname WRITE SetHostname)
+public:
+    explicit TPing(QObject *owner);
+
+    void SendPing() override;
+
+    TPingEvent OnPing;
+
+    // Tallies; nothing in the program reads them.
+    std::int32_t Received() const { return FReceived; }
+    std::int32_t Sent() const { return FSent; }
+    std::int32_t MaxTime() const { return FMaxTime; }
+    std::int32_t MinTime() const { return FMinTime; }
+    long double SumTime() const { return FSumTime; }
+
+protected:
+    void SocketReadable() override;
+
+private:
+    void SendByEchoFunctions();
+    void SendByRawSocket();
+    void SendEchoRequest();
+    void ReadEchoReply();
+    void AddRoundTrip(std::int32_t t);
+
+    std::int32_t FReceived = 0;
+    std::int32_t FSent = 0;
+    std::int32_t FMaxTime = 0;
+    std::int32_t FMinTime = 0;
+    long double FSumTime = 0;
+};

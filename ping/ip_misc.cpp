@@ -1,5 +1,52 @@
 #include "ip_misc.h"
 
-// Placeholder until the ping engine lands.
-void StartupSockets() {}
-void CleanupSockets() {}
+#include "winsock.h"
+
+#include <cstring>
+#include <exception>
+
+bool SocketsStarted = false;
+
+void StartupSockets()
+{
+    SocketsStarted = false;
+    winsock::WSADATA data;
+    const int result = winsock::WSAStartup(0x0101, &data);
+    // Any other failure still counts as started, and gets its clean-up.
+    SocketsStarted = result != winsock::WSAEINVAL && result != winsock::WSASYSNOTREADY &&
+                     result != winsock::WSAVERNOTSUPPORTED;
+}
+
+void CleanupSockets()
+{
+    if (!SocketsStarted)
+        return;
+    winsock::WSACancelBlockingCall();
+    winsock::WSACleanup();
+}
+
+std::uint32_t ResolveHostAddr(const QString &name)
+{
+    constexpr std::uint32_t None = winsock::INADDR_NONE_VALUE;
+    if (name.isEmpty())
+        return None;
+    try {
+        const QByteArray text = name.toLocal8Bit();
+        // A name with a NUL in it would be cut short by the C calls below
+        // and become another host's name.
+        if (text.contains('\0'))
+            return None;
+        const std::uint32_t dotted = winsock::inet_addr(text.constData());
+        if (dotted != None)
+            return dotted;
+        const winsock::HOSTENT *host = winsock::gethostbyname(text.constData());
+        if (host == nullptr || host->h_length <= 0 || host->h_addr_list == nullptr ||
+            host->h_addr_list[0] == nullptr || host->h_length < 4)
+            return None;
+        std::uint32_t address = 0;
+        std::memcpy(&address, host->h_addr_list[0], sizeof address);
+        return address;
+    } catch (const std::exception &) {
+        return None;
+    }
+}

@@ -10,6 +10,13 @@
 #include <sys/select.h>
 #include <sys/socket.h>
 
+// glibc makes these macros in optimised builds; here they name our functions
+// (glibc's own functions stay available as ::htons and so on).
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
+
 #include <cstdint>
 
 // glibc makes these macros when optimising, which would rewrite our own

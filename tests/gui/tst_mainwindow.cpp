@@ -2,6 +2,7 @@
 #include "Unit1.h"
 #include "formfixture.h"
 #include "groupbox.h"
+#include "linelist.h"
 #include "lxbutton.h"
 #include "statusbar.h"
 
@@ -94,6 +95,8 @@ private slots:
             QVERIFY(edit->text().isEmpty());
         } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
             QCOMPARE(memo->toPlainText(), caption);
+        } else if (auto *list = qobject_cast<TLineList *>(widget)) {
+            QCOMPARE(list->Text(), caption);
         }
     }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// The computer's network adapters, as the program lists them where the
+// Windows original enumerated NetBIOS adapter numbers.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+using HardwareAddress = std::array<std::uint8_t, 6>;
+
+// Hardware addresses of the interfaces that are not the loopback and carry a
+// six-byte hardware address, in interface-index order. Empty when there is
+// none or the interfaces cannot be read.
+std::vector<HardwareAddress> AdapterAddresses();
+
+} // namespace platform

@@ -1,0 +1,301 @@
+#include "connection.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace platform {
+namespace {
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : FFd(fd) {}
+    ~Fd()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        std::swap(FFd, other.FFd);
+        return *this;
+    }
+
+    int Get() const { return FFd; }
+    bool Valid() const { return FFd >= 0; }
+
+private:
+    int FFd;
+};
+
+constexpr std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+template <typename T>
+T ReadAt(const std::uint8_t *data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+// Calls visit(type, payload, payloadLength) for each attribute in a block of
+// netlink attributes; stops at the first one that does not fit.
+template <typename Visit>
+void ForEachAttribute(const std::uint8_t *data, std::size_t length, Visit visit)
+{
+    std::size_t offset = 0;
+    while (offset + sizeof(rtattr) <= length) {
+        const auto attribute = ReadAt<rtattr>(data + offset);
+        if (attribute.rta_len < sizeof(rtattr) || attribute.rta_len > length - offset)
+            return;
+        const std::size_t header = Align4(sizeof(rtattr));
+        if (attribute.rta_len >= header)
+            visit(attribute.rta_type, data + offset + header, attribute.rta_len - header);
+        offset += Align4(attribute.rta_len);
+    }
+}
+
+struct Tables {
+    std::set<int> usableLinks;          // up, with carrier, not the loopback
+    std::vector<int> defaultRouteLinks; // where IPv4 default routes leave
+};
+
+void ReadLink(const std::uint8_t *body, std::size_t length, Tables &tables)
+{
+    if (length < sizeof(ifinfomsg))
+        return;
+    const auto link = ReadAt<ifinfomsg>(body);
+    const unsigned wanted = IFF_UP | IFF_RUNNING;
+    if ((link.ifi_flags & wanted) == wanted && (link.ifi_flags & IFF_LOOPBACK) == 0)
+        tables.usableLinks.insert(link.ifi_index);
+}
+
+void ReadRoute(const std::uint8_t *body, std::size_t length, Tables &tables)
+{
+    if (length < sizeof(rtmsg))
+        return;
+    const auto route = ReadAt<rtmsg>(body);
+    if (route.rtm_family != AF_INET || route.rtm_dst_len != 0 || route.rtm_type != RTN_UNICAST)
+        return;
+    std::uint32_t table = route.rtm_table;
+    std::vector<int> links;
+    const std::size_t start = Align4(sizeof(rtmsg));
+    if (length < start)
+        return;
+    ForEachAttribute(body + start, length - start,
+                     [&](unsigned short type, const std::uint8_t *data, std::size_t size) {
+                         if (type == RTA_TABLE && size >= sizeof(std::uint32_t)) {
+                             table = ReadAt<std::uint32_t>(data);
+                         } else if (type == RTA_OIF && size >= sizeof(std::uint32_t)) {
+                             links.push_back(static_cast<int>(ReadAt<std::uint32_t>(data)));
+                         } else if (type == RTA_MULTIPATH) {
+                             std::size_t offset = 0;
+                             while (offset + sizeof(rtnexthop) <= size) {
+                                 const auto hop = ReadAt<rtnexthop>(data + offset);
+                                 if (hop.rtnh_len < sizeof(rtnexthop) || hop.rtnh_len > size - offset)
+                                     break;
+                                 links.push_back(hop.rtnh_ifindex);
+                                 offset += Align4(hop.rtnh_len);
+                             }
+                         }
+                     });
+    // The local table holds the computer's own addresses, never a way out.
+    if (table == RT_TABLE_LOCAL)
+        return;
+    tables.defaultRouteLinks.insert(tables.defaultRouteLinks.end(), links.begin(), links.end());
+}
+
+// Sends one dump request and reads its answer; false on any failure.
+bool Dump(int fd, std::uint16_t type, std::uint32_t sequence, Tables &tables)
+{
+    struct Request {
+        nlmsghdr header;
+        union {
+            ifinfomsg link;
+            rtmsg route;
+        } body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = sequence;
+    if (type == RTM_GETROUTE)
+        request.body.route.rtm_family = AF_INET;
+    else
+        request.body.link.ifi_family = AF_UNSPEC;
+    if (::send(fd, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request))
+        return false;
+
+    // The kernel fills each part of a dump up to the reader's buffer size,
+    // at most 32 KiB; twice that can never be cut short.
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t received = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0 || static_cast<std::size_t>(received) > buffer.size())
+            return false;
+        const auto length = static_cast<std::size_t>(received);
+        std::size_t offset = 0;
+        while (offset + sizeof(nlmsghdr) <= length) {
+            const auto header = ReadAt<nlmsghdr>(buffer.data() + offset);
+            if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > length - offset)
+                return false;
+            if (header.nlmsg_seq == sequence) {
+                if (header.nlmsg_type == NLMSG_DONE)
+                    return true;
+                if (header.nlmsg_type == NLMSG_ERROR)
+                    return false;
+                const std::size_t bodyStart = Align4(sizeof(nlmsghdr));
+                if (header.nlmsg_len >= bodyStart) {
+                    const std::uint8_t *body = buffer.data() + offset + bodyStart;
+                    const std::size_t bodyLength = header.nlmsg_len - bodyStart;
+                    if (header.nlmsg_type == RTM_NEWLINK)
+                        ReadLink(body, bodyLength, tables);
+                    else if (header.nlmsg_type == RTM_NEWROUTE)
+                        ReadRoute(body, bodyLength, tables);
+                }
+            }
+            offset += Align4(header.nlmsg_len);
+        }
+    }
+}
+
+Fd OpenRouteSocket(std::uint32_t groups, int extraType)
+{
+    Fd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | extraType, NETLINK_ROUTE));
+    if (!fd.Valid())
+        return fd;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = groups;
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return Fd();
+    return fd;
+}
+
+// Reads links and routes afresh: is there a usable default route? No
+// answer when the tables cannot be read.
+std::optional<bool> ReadTables()
+{
+    Fd fd = OpenRouteSocket(0, 0);
+    if (!fd.Valid())
+        return std::nullopt;
+    // Never wait long for the kernel's answer.
+    timeval timeout{1, 0};
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    Tables tables;
+    if (!Dump(fd.Get(), RTM_GETLINK, 1, tables) || !Dump(fd.Get(), RTM_GETROUTE, 2, tables))
+        return std::nullopt;
+    for (const int link : tables.defaultRouteLinks) {
+        if (tables.usableLinks.count(link) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Remembers the answer and reads the tables again only after the kernel
+// announced a change of routes or links. The announcements arrive through the
+// event loop, which hands socket notifications out before timer ticks, so a
+// tick that follows a change already sees it; between changes a question
+// costs no system call at all.
+class ConnectionWatch : public QObject
+{
+public:
+    explicit ConnectionWatch(QObject *parent) : QObject(parent) { Listen(); }
+
+    bool Connected()
+    {
+        if (FNotifier == nullptr && !Listen())
+            return false;
+        if (FStale) {
+            // A read that failed is tried again at the next question.
+            const std::optional<bool> read = ReadTables();
+            FStale = !read.has_value();
+            FConnected = read.value_or(false);
+        }
+        return FConnected;
+    }
+
+private:
+    bool Listen()
+    {
+        FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
+        if (!FListener.Valid())
+            return false;
+        FNotifier = new QSocketNotifier(FListener.Get(), QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { Drain(); });
+        // Listening started before the first read, so no change is missed.
+        FStale = true;
+        return true;
+    }
+
+    // Empties the listener and marks the answer for a fresh read. Runs from
+    // the event loop: nothing in it raises.
+    void Drain() noexcept
+    {
+        FStale = true;
+        std::uint8_t sink[256];
+        for (;;) {
+            const ssize_t received = ::recv(FListener.Get(), sink, sizeof sink, MSG_DONTWAIT);
+            if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            // The listener broke: a new one is opened at the next question.
+            FNotifier->setEnabled(false);
+            FNotifier->deleteLater();
+            FNotifier = nullptr;
+            FListener = Fd();
+            return;
+        }
+    }
+
+    Fd FListener;
+    QSocketNotifier *FNotifier = nullptr;
+    bool FStale = true;
+    bool FConnected = false;
+};
+
+} // namespace
+
+bool ReadInternetConnected() { return ReadTables().value_or(false); }
+
+bool InternetConnected()
+{
+    // The watch lives with the application object, on its thread; without
+    // one there is nothing to deliver the announcements, so every question
+    // reads the tables.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread())
+        return ReadInternetConnected();
+    static QPointer<ConnectionWatch> watch;
+    ConnectionWatch *current = watch.data();
+    if (current == nullptr) {
+        current = new ConnectionWatch(application);
+        watch = current;
+    }
+    return current->Connected();
+}
+
+} // namespace platform

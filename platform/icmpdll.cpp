@@ -1,0 +1,276 @@
+#include "icmpdll.h"
+
+#include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace icmpdll {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t EchoHeaderSize = 8;
+// Room for the IP_TTL and IP_RECVERR control messages (the latter with the
+// offender's address).
+constexpr std::size_t ControlSize = 256;
+
+thread_local DWORD lastError = IP_SUCCESS;
+// Sequence numbers of this process's requests; the kernel sets the
+// identifier of a ping socket itself.
+std::atomic<std::uint16_t> nextSequence{1};
+
+DWORD Fail(DWORD status)
+{
+    lastError = status;
+    return 0;
+}
+
+int Fd(HANDLE handle) { return handle > 0x7FFFFFFFu ? -1 : static_cast<int>(handle); }
+
+DWORD StatusOfSendError(int error)
+{
+    switch (error) {
+    case ENETUNREACH: return IP_DEST_NET_UNREACHABLE;
+    case EHOSTUNREACH: return IP_DEST_HOST_UNREACHABLE;
+    case EMSGSIZE: return IP_PACKET_TOO_BIG;
+    case ENOBUFS:
+    case ENOMEM: return IP_NO_RESOURCES;
+    case EACCES: // a broadcast address
+    case EINVAL: return IP_BAD_DESTINATION;
+    default: return IP_GENERAL_FAILURE;
+    }
+}
+
+// The echo status that an ICMP error message about our request stands for.
+DWORD StatusOfIcmpError(std::uint8_t type, std::uint8_t code)
+{
+    switch (type) {
+    case ICMP_DEST_UNREACH:
+        switch (code) {
+        case ICMP_NET_UNREACH:
+        case ICMP_NET_UNKNOWN:
+        case ICMP_NET_ANO:
+        case ICMP_NET_UNR_TOS: return IP_DEST_NET_UNREACHABLE;
+        case ICMP_PROT_UNREACH: return IP_DEST_PROT_UNREACHABLE;
+        case ICMP_PORT_UNREACH: return IP_DEST_PORT_UNREACHABLE;
+        case ICMP_FRAG_NEEDED: return IP_PACKET_TOO_BIG;
+        case ICMP_SR_FAILED: return IP_BAD_ROUTE;
+        default: return IP_DEST_HOST_UNREACHABLE;
+        }
+    case ICMP_TIME_EXCEEDED:
+        return code == ICMP_EXC_FRAGTIME ? IP_TTL_EXPIRED_REASSEM : IP_TTL_EXPIRED_TRANSIT;
+    case ICMP_PARAMETERPROB: return IP_PARAM_PROBLEM;
+    case ICMP_SOURCE_QUENCH: return IP_SOURCE_QUENCH;
+    default: return IP_GENERAL_FAILURE;
+    }
+}
+
+std::uint16_t SequenceOf(const std::uint8_t *message)
+{
+    return static_cast<std::uint16_t>(message[6] << 8 | message[7]);
+}
+
+// Throws away answers and errors left over from earlier requests that
+// timed out, so that they cannot be taken for this one's.
+void DrainStale(int fd)
+{
+    std::uint8_t scrap[64];
+    for (int i = 0; i < 4096 && ::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_ERRQUEUE) >= 0; ++i) {
+    }
+    for (int i = 0; i < 4096 && ::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) >= 0; ++i) {
+    }
+}
+
+bool SetOptions(int fd, const IP_OPTION_INFORMATION *options)
+{
+    const int ttl = options != nullptr ? options->Ttl : -1; // -1: the system's default
+    const int tos = options != nullptr ? options->Tos : 0;
+    const int pmtu = options != nullptr && (options->Flags & IP_FLAG_DF) ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
+    return ::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0 &&
+           ::setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos) == 0 &&
+           ::setsockopt(fd, IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu) == 0;
+}
+
+struct Received {
+    std::uint8_t *message;     // ICMP message as received (or as we sent it, for an error)
+    std::size_t size;          // its bytes in `message`
+    sockaddr_in from{};        // sender, or the offender of an error
+    int ttl = 0;               // the answer's time-to-live, 0 when unknown
+    const sock_extended_err *error = nullptr;
+};
+
+// Receives one datagram, or one queued error, without waiting.
+bool ReceiveOne(int fd, bool errorQueue, std::vector<std::uint8_t> &buffer, std::uint8_t *control, Received &out)
+{
+    iovec part{buffer.data(), buffer.size()};
+    msghdr header{};
+    header.msg_name = &out.from;
+    header.msg_namelen = sizeof out.from;
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = ControlSize;
+    const ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
+    if (n < 0)
+        return false;
+    out.message = buffer.data();
+    out.size = static_cast<std::size_t>(n);
+    for (cmsghdr *c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+        if (c->cmsg_level != IPPROTO_IP)
+            continue;
+        if (c->cmsg_type == IP_TTL && c->cmsg_len >= CMSG_LEN(sizeof(int)))
+            std::memcpy(&out.ttl, CMSG_DATA(c), sizeof(int));
+        else if (c->cmsg_type == IP_RECVERR && c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err)))
+            out.error = reinterpret_cast<const sock_extended_err *>(CMSG_DATA(c));
+    }
+    return true;
+}
+
+} // namespace
+
+bool IcmpLibraryAvailable()
+{
+    const HANDLE probe = IcmpCreateFile();
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    IcmpCloseHandle(probe);
+    return true;
+}
+
+HANDLE IcmpCreateFile()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0) {
+        lastError = IP_GENERAL_FAILURE;
+        return INVALID_HANDLE_VALUE;
+    }
+    // ICMP errors about our requests arrive on the error queue; the answer's
+    // time-to-live comes with each datagram.
+    const int on = 1;
+    if (::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on) != 0) {
+        ::close(fd);
+        lastError = IP_GENERAL_FAILURE;
+        return INVALID_HANDLE_VALUE;
+    }
+    return static_cast<HANDLE>(fd);
+}
+
+BOOL IcmpCloseHandle(HANDLE icmpHandle)
+{
+    const int fd = Fd(icmpHandle);
+    if (fd < 0 || ::close(fd) != 0) {
+        lastError = IP_GENERAL_FAILURE;
+        return 0;
+    }
+    return 1;
+}
+
+DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destination, const void *requestData, WORD requestSize,
+                   const IP_OPTION_INFORMATION *requestOptions, void *replyBuffer, DWORD replySize,
+                   DWORD timeout)
+{
+    const int fd = Fd(icmpHandle);
+    if (fd < 0)
+        return Fail(IP_GENERAL_FAILURE);
+    if (requestData == nullptr && requestSize > 0)
+        return Fail(IP_BAD_REQ);
+    if (replyBuffer == nullptr || replySize < sizeof(ICMP_ECHO_REPLY) + requestSize + EchoHeaderSize)
+        return Fail(IP_BUF_TOO_SMALL);
+    if (requestOptions != nullptr && (requestOptions->OptionsSize != 0 || requestOptions->OptionsData != 0))
+        return Fail(IP_BAD_OPTION);
+    if (!SetOptions(fd, requestOptions))
+        return Fail(IP_BAD_OPTION);
+
+    DrainStale(fd);
+
+    // Identifier and checksum are filled in by the kernel.
+    const std::uint16_t sequence = nextSequence.fetch_add(1);
+    std::vector<std::uint8_t> request(EchoHeaderSize + requestSize, 0);
+    request[0] = ICMP_ECHO;
+    request[6] = static_cast<std::uint8_t>(sequence >> 8);
+    request[7] = static_cast<std::uint8_t>(sequence);
+    if (requestSize > 0)
+        std::memcpy(request.data() + EchoHeaderSize, requestData, requestSize);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = destination;
+    const Clock::time_point sent = Clock::now();
+    if (::sendto(fd, request.data(), request.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
+                 sizeof to) < 0)
+        return Fail(StatusOfSendError(errno));
+
+    const Clock::time_point deadline = sent + std::chrono::milliseconds(timeout);
+    std::vector<std::uint8_t> buffer(request.size());
+    alignas(cmsghdr) std::uint8_t control[ControlSize];
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<long long>(0, std::min<long long>(left, 0x7FFFFFFF))));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return Fail(ready == 0 ? IP_REQ_TIMED_OUT : IP_GENERAL_FAILURE);
+
+        Received got{};
+        bool ours = false;
+        DWORD status = IP_SUCCESS;
+        if ((waiting.revents & POLLERR) && ReceiveOne(fd, true, buffer, control, got)) {
+            // The kernel hands back the request the error is about.
+            ours = got.error != nullptr && got.size >= EchoHeaderSize && SequenceOf(got.message) == sequence;
+            if (ours && got.error->ee_origin == SO_EE_ORIGIN_ICMP) {
+                status = StatusOfIcmpError(got.error->ee_type, got.error->ee_code);
+                const auto *offender = reinterpret_cast<const sockaddr_in *>(SO_EE_OFFENDER(got.error));
+                got.from = offender->sin_family == AF_INET ? *offender : to;
+            } else if (ours) {
+                status = got.error->ee_errno == EMSGSIZE ? IP_PACKET_TOO_BIG : IP_GENERAL_FAILURE;
+                got.from = to;
+            }
+            got.size = 0; // no echoed data
+        } else if ((waiting.revents & POLLIN) && ReceiveOne(fd, false, buffer, control, got)) {
+            ours = got.size >= EchoHeaderSize && got.message[0] == ICMP_ECHOREPLY &&
+                   SequenceOf(got.message) == sequence;
+            got.size = ours ? got.size - EchoHeaderSize : 0;
+        }
+        if (!ours) {
+            // An error flag with nothing queued (the queue was full) would
+            // keep poll() returning at once: take it off.
+            if ((waiting.revents & POLLERR) && got.error == nullptr) {
+                int pending = 0;
+                socklen_t length = sizeof pending;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length);
+            }
+            continue;
+        }
+
+        ICMP_ECHO_REPLY reply;
+        reply.Address = got.from.sin_addr.s_addr;
+        reply.Status = status;
+        reply.RoundTripTime = static_cast<DWORD>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+        reply.DataSize = static_cast<WORD>(std::min<std::size_t>(got.size, requestSize));
+        reply.Data = sizeof(ICMP_ECHO_REPLY);
+        reply.Options.Ttl = static_cast<std::uint8_t>(got.ttl);
+        auto *out = static_cast<std::uint8_t *>(replyBuffer);
+        std::memcpy(out, &reply, sizeof reply);
+        if (reply.DataSize > 0)
+            std::memcpy(out + sizeof reply, buffer.data() + EchoHeaderSize, reply.DataSize);
+        return 1;
+    }
+}
+
+DWORD GetLastError() { return lastError; }
+
+} // namespace icmpdll

@@ -1,0 +1,210 @@
+#pragma once
+
+// What the ping tests share: the way this test process may reach ICMP,
+// chosen before anything probes, and a peer namespace to ping.
+//
+//   here tvN 10.7.0.1/24 <--veth--> tvpN 10.7.0.2/24 peer (forwarding on)
+//   10.8.0.0/16 is routed into the peer, where
+//     10.8.1.0/24 is unreachable  -> ICMP host unreachable
+//     10.8.2.0/24 has no route    -> ICMP net unreachable
+//     10.8.3.0/24 is a blackhole  -> silence
+//     10.8.4.0/24 goes back here  -> TTL 1 expires in the peer
+
+#include "Application.h"
+#include "netns.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace pingnet {
+
+inline constexpr char Here[] = "10.7.0.1";
+inline constexpr char PeerAddress[] = "10.7.0.2";
+inline constexpr char HostUnreachable[] = "10.8.1.1";
+inline constexpr char NetUnreachable[] = "10.8.2.1";
+inline constexpr char Blackhole[] = "10.8.3.1";
+inline constexpr char TtlExpires[] = "10.8.4.1";
+
+enum class Way { RawSocket, PingSocket, None };
+
+// Takes CAP_NET_RAW from this process (all its threads to come), but not
+// from the bounding set: programs it starts as root get it back, so peer
+// helpers can still use raw sockets.
+inline bool DropNetRaw(QString *whyNot)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        *whyNot = QStringLiteral("capget failed");
+        return false;
+    }
+    const unsigned bit = 1u << CAP_NET_RAW;
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+    if (syscall(SYS_capset, &header, data) != 0) {
+        *whyNot = QStringLiteral("capset failed");
+        return false;
+    }
+    return true;
+}
+
+inline bool SetPingGroupRange(const QByteArray &range)
+{
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ping_group_range"));
+    return file.open(QIODevice::WriteOnly) && file.write(range) == range.size();
+}
+
+inline bool Prepare(Way way, QString *whyNot)
+{
+    if (!netns::EnterPrivateNamespaces(whyNot))
+        return false;
+    // Each new namespace starts with the range closed ("1 0").
+    if (way == Way::PingSocket && !SetPingGroupRange("0 2147483647")) {
+        *whyNot = QStringLiteral("cannot open net.ipv4.ping_group_range");
+        return false;
+    }
+    return way == Way::RawSocket || DropNetRaw(whyNot);
+}
+
+inline QString HelperProgram() { return QStringLiteral(ICMP_PEER_PROGRAM); }
+
+// The peer, linked and routed as drawn above; gone with the object.
+class Net
+{
+public:
+    Net()
+    {
+        static int serial = 0;
+        FLocal = QStringLiteral("tv%1").arg(++serial);
+        Ok = Peer.Link(FLocal, QStringLiteral("10.7.0.1/24"), QStringLiteral("tvp%1").arg(serial),
+                       QStringLiteral("10.7.0.2/24")) &&
+             // onlink: the link may not have its carrier yet.
+             netns::MustRun(QStringLiteral("ip route add 10.8.0.0/16 via 10.7.0.2 dev %1 onlink").arg(FLocal)) &&
+             Peer.MustRun(QStringLiteral("sysctl -qw net.ipv4.ip_forward=1 && "
+                                         "ip route add unreachable 10.8.1.0/24 && "
+                                         "ip route add blackhole 10.8.3.0/24 && "
+                                         "ip route add 10.8.4.0/24 via 10.7.0.1 dev tvp%1 onlink").arg(serial));
+    }
+    ~Net() { netns::Run(QStringLiteral("ip link del %1 2>/dev/null").arg(FLocal)); }
+
+    // The peer's kernel stops answering pings (a user-space answerer may).
+    bool Silence() { return Peer.MustRun(QStringLiteral("sysctl -qw net.ipv4.icmp_echo_ignore_all=1")); }
+
+    // Starts the helper in the peer: it logs every echo request and answers
+    // it after `delayMs` (never when negative). Returns the log's path.
+    QString StartAnswerer(int delayMs)
+    {
+        const QString log = QStringLiteral("%1/answerer-%2.log").arg(netns::ScratchDir()).arg(FLocal);
+        QFile::remove(log);
+        Peer.Spawn({HelperProgram(), QStringLiteral("answer"), log, QString::number(delayMs)});
+        // Wait until it listens.
+        for (int i = 0; i < 200 && !ReadLog(log).startsWith("ready"); ++i)
+            QTest::qWait(10);
+        return log;
+    }
+
+    // Requests the answerer saw: "<source> <ttl> <hex>" each.
+    static QList<QByteArray> Requests(const QString &log)
+    {
+        QList<QByteArray> lines = ReadLog(log).split('\n');
+        lines.removeAll(QByteArray());
+        lines.removeAll(QByteArray("ready"));
+        return lines;
+    }
+
+    // Sends a whole IPv4 datagram from the peer.
+    bool SendFromPeer(const QString &to, const QByteArray &datagram)
+    {
+        return Peer.MustRun(QStringLiteral("%1 send %2 %3").arg(HelperProgram(), to, QString::fromLatin1(datagram.toHex())));
+    }
+
+    netns::Peer Peer;
+    bool Ok = false;
+
+private:
+    static QByteArray ReadLog(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString FLocal;
+};
+
+} // namespace pingnet
+
+// main() for a ping test in its own namespaces, with ICMP reachable as
+// `way` says, and the program's application object.
+#define TAVREL_PING_TEST_MAIN(TestObject, way)                                                     \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QString whyNot;                                                                            \
+        if (!pingnet::Prepare(way, &whyNot)) {                                                     \
+            std::printf("SKIP: %s\n", qPrintable(whyNot));                                         \
+            return 77;                                                                             \
+        }                                                                                          \
+        TApplication app(argc, argv);                                                              \
+        TestObject tc;                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+#include "icmp.h"
+
+#include <QHostAddress>
+#include <QtEndian>
+
+#include <cstring>
+#include <vector>
+
+namespace pingnet {
+
+// An address in network byte order as dotted text.
+inline QString Dotted(std::int32_t ip)
+{
+    std::uint32_t raw;
+    std::memcpy(&raw, &ip, sizeof raw);
+    return QHostAddress(qFromBigEndian(raw)).toString();
+}
+
+// What an engine reported through OnPing.
+struct Events {
+    struct Event {
+        QObject *sender;
+        std::int32_t status;
+        QString ip;
+        std::int32_t roundtime;
+    };
+    std::vector<Event> All;
+
+    TPingEvent Handler()
+    {
+        return [this](QObject *sender, std::int32_t status, std::int32_t ip, std::int32_t roundtime) {
+            All.push_back({sender, status, Dotted(ip), roundtime});
+        };
+    }
+};
+
+// Standard Internet checksum over the bytes as they are on the wire.
+inline bool ChecksumHolds(const QByteArray &message)
+{
+    std::uint32_t sum = 0;
+    for (qsizetype i = 0; i < message.size(); i += 2) {
+        const auto high = static_cast<std::uint8_t>(message[i]);
+        const auto low = i + 1 < message.size() ? static_cast<std::uint8_t>(message[i + 1]) : 0u;
+        sum += high << 8 | low;
+    }
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return sum == 0xFFFF;
+}
+
+} // namespace pingnet

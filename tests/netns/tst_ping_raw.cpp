@@ -1,0 +1,333 @@
+#include "formfixture.h"
+#include "icmp.h"
+#include "linelist.h"
+#include "lxbutton.h"
+#include "pingnet.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
+
+using pingnet::Events;
+using pingnet::Net;
+
+namespace {
+
+// An IPv4 datagram from the peer to us carrying `icmp`; `options` makes the
+// header 24 bytes long.
+QByteArray Datagram(const QByteArray &icmp, bool options = false)
+{
+    // Version and length, TOS, total length and id (the kernel fills both
+    // in), no fragment, TTL 64, ICMP, checksum (the kernel's), source, target.
+    QByteArray ip = QByteArray::fromHex(options ? "46" : "45") +
+                    QByteArray::fromHex("00" "0000" "0000" "0000" "40" "01" "0000" "0a070002" "0a070001");
+    if (options)
+        ip += QByteArray::fromHex("01010100"); // three no-operations and the end
+    return ip + icmp;
+}
+
+// An ICMP message with a valid checksum: type, identifier and stamp as
+// the engine writes them (least significant byte first).
+QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64)
+{
+    QByteArray m(12 + dataBytes, char(0xA7));
+    m[0] = char(type);
+    m[1] = m[2] = m[3] = 0;
+    m[4] = char(identifier & 0xFF);
+    m[5] = char(identifier >> 8);
+    m[6] = m[7] = 0;
+    for (int i = 0; i < 4; ++i)
+        m[8 + i] = char(stamp >> (8 * i));
+    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
+    std::memcpy(m.data() + 2, &sum, 2);
+    return m;
+}
+
+} // namespace
+
+// The raw-socket way, as root: requests built byte by byte, answers read
+// from the socket's notifications.
+class TestPingRaw : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UnitsStarted> FUnits;
+
+private slots:
+    void initTestCase()
+    {
+        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
+        FUnits->Start();
+        QCOMPARE(int(IcmpAccess), 1);
+    }
+    void cleanupTestCase() { FUnits.reset(); }
+
+    void answerIsReportedWhenItArrives()
+    {
+        Net net;
+        QVERIFY(net.Ok);
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(pingnet::PeerAddress);
+        ping.SendPing();
+        QVERIFY(events.All.empty()); // never from SendPing itself
+        QTRY_COMPARE(events.All.size(), std::size_t(1));
+        QCOMPARE(events.All[0].sender, &ping);
+        QCOMPARE(events.All[0].status, 0);
+        QCOMPARE(events.All[0].ip, QStringLiteral("10.7.0.2"));
+        QVERIFY(events.All[0].roundtime >= 0 && events.All[0].roundtime < 100);
+        QCOMPARE(ping.Sent(), 1);
+        QCOMPARE(ping.Received(), 0); // this way keeps no tallies
+    }
+
+    void requestBytesOnTheWire_data()
+    {
+        QTest::addColumn<int>("blocksize");
+        QTest::newRow("default 64") << 64;
+        QTest::newRow("odd 7") << 7;
+        QTest::newRow("odd 255") << 255;
+        QTest::newRow("no data") << 0;
+    }
+    void requestBytesOnTheWire()
+    {
+        QFETCH(int, blocksize);
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        const QString log = net.StartAnswerer(-1);
+        TPing ping(nullptr);
+        ping.SetBlocksize(std::uint8_t(blocksize));
+        ping.SetHostname(pingnet::PeerAddress);
+        const std::uint16_t sequence = EchoSequence;
+        const std::int32_t before = HourMilliseconds();
+        ping.SendPing();
+        const std::int32_t after = HourMilliseconds();
+        QTRY_COMPARE(Net::Requests(log).size(), 1);
+
+        const QList<QByteArray> fields = Net::Requests(log)[0].split(' ');
+        QCOMPARE(fields[0], QByteArray("10.7.0.1"));
+        QCOMPARE(fields[1], QByteArray("64")); // the system's default time-to-live
+        const QByteArray m = QByteArray::fromHex(fields[2]);
+        QCOMPARE(m.size(), blocksize + 12);
+        QCOMPARE(int(std::uint8_t(m[0])), 8);
+        QCOMPARE(int(m[1]), 0);
+        QVERIFY(pingnet::ChecksumHolds(m));
+        QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 4), ping.Identifier());
+        QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 6), sequence);
+        QCOMPARE(EchoSequence, std::uint16_t(sequence + 1));
+        const std::int32_t stamp = qFromLittleEndian<std::int32_t>(m.constData() + 8);
+        QVERIFY2(before <= after ? stamp >= before && stamp <= after : stamp >= before || stamp <= after,
+                 qPrintable(QString::number(stamp)));
+        QCOMPARE(m.mid(12), QByteArray(blocksize, char(0xA7)));
+    }
+
+    void sequenceIsSharedAndWraps()
+    {
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        const QString log = net.StartAnswerer(-1);
+        TPing first(nullptr);
+        TPing second(nullptr);
+        first.SetHostname(pingnet::PeerAddress);
+        second.SetHostname(pingnet::PeerAddress);
+        EchoSequence = 65535;
+        first.SendPing();
+        second.SendPing();
+        first.SendPing();
+        QTRY_COMPARE(Net::Requests(log).size(), 3);
+        QList<std::uint16_t> identifiers, sequences;
+        for (const QByteArray &line : Net::Requests(log)) {
+            const QByteArray m = QByteArray::fromHex(line.split(' ')[2]);
+            identifiers << qFromLittleEndian<std::uint16_t>(m.constData() + 4);
+            sequences << qFromLittleEndian<std::uint16_t>(m.constData() + 6);
+        }
+        QCOMPARE(sequences, (QList<std::uint16_t>{65535, 0, 1}));
+        QCOMPARE(identifiers, (QList<std::uint16_t>{first.Identifier(), second.Identifier(), first.Identifier()}));
+    }
+
+    void ownAddressGivesOneEventPerPing_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("loopback") << "127.0.0.1";
+        QTest::newRow("own veth address") << "10.7.0.1";
+    }
+    void ownAddressGivesOneEventPerPing()
+    {
+        QFETCH(QString, host);
+        Net net;
+        QVERIFY(net.Ok);
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(host);
+        for (int i = 0; i < 3; ++i)
+            ping.SendPing();
+        QTRY_COMPARE(events.All.size(), std::size_t(3));
+        QTest::qWait(300);
+        QCOMPARE(events.All.size(), std::size_t(3));
+        for (const auto &e : events.All) {
+            QCOMPARE(e.status, 0);
+            QCOMPARE(e.ip, host);
+        }
+    }
+
+    void unansweredRequestsAreNeverReported_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("silent peer") << pingnet::PeerAddress;
+        QTest::newRow("dropped on the way") << pingnet::Blackhole;
+        QTest::newRow("host unreachable") << pingnet::HostUnreachable;
+        QTest::newRow("net unreachable") << pingnet::NetUnreachable;
+        QTest::newRow("unknown name") << "no-such-host.invalid";
+        QTest::newRow("empty") << "";
+    }
+    void unansweredRequestsAreNeverReported()
+    {
+        QFETCH(QString, host);
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(host);
+        ping.SendPing();
+        ping.SendPing();
+        QTest::qWait(700);
+        QVERIFY(events.All.empty());
+        QCOMPARE(ping.Sent(), 2);
+    }
+
+    void strayAndForgedDatagramsAreNotAnswers()
+    {
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(pingnet::PeerAddress);
+        ping.SendPing(); // opens the socket; the peer stays silent
+        const std::uint16_t id = ping.Identifier();
+        const std::uint32_t now = std::uint32_t(HourMilliseconds());
+        const QString to = QString::fromLatin1(pingnet::Here);
+
+        // Too short for what is read: 20 + 8 and 20 + 4 bytes.
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, now, 0).left(8))));
+        QVERIFY(net.SendFromPeer(to, Datagram(QByteArray::fromHex("00000000"))));
+        // An IP header with options.
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, now), true)));
+        // Someone else's identifier.
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, std::uint16_t(id ^ 0x0101), now))));
+        // A request that happens to carry our identifier.
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(8, id, now))));
+        // A stamp that no request of ours ever carried.
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, 3'600'000))));
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, 0xFFFFFFFF))));
+        // An answer in due form, stamped 250 ms ago.
+        QElapsedTimer sinceStamp;
+        sinceStamp.start();
+        const std::uint32_t stamp = (std::uint32_t(HourMilliseconds()) + 3'600'000 - 250) % 3'600'000;
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, stamp))));
+
+        QTRY_COMPARE(events.All.size(), std::size_t(1));
+        const qint64 elapsed = sinceStamp.elapsed();
+        QTest::qWait(200);
+        QCOMPARE(events.All.size(), std::size_t(1));
+        QCOMPARE(events.All[0].status, 0);
+        QCOMPARE(events.All[0].ip, QStringLiteral("10.7.0.2"));
+        QVERIFY2(events.All[0].roundtime >= 250 && events.All[0].roundtime <= 250 + elapsed + 1,
+                 qPrintable(QStringLiteral("%1 after %2").arg(events.All[0].roundtime).arg(elapsed)));
+    }
+
+    void answerAcrossTheHourCountsFromTheStamp()
+    {
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(pingnet::PeerAddress);
+        ping.SendPing();
+        // Stamped later in the hour than now: sent before the turn of an
+        // hour, answered 1 s later, after it.
+        QElapsedTimer sinceStamp;
+        sinceStamp.start();
+        const std::uint32_t now = std::uint32_t(HourMilliseconds());
+        if (now > 3'595'000)
+            QSKIP("too close to the turn of the hour");
+        QVERIFY(net.SendFromPeer(QString::fromLatin1(pingnet::Here), Datagram(Icmp(0, ping.Identifier(), now + 1000))));
+        QTRY_COMPARE(events.All.size(), std::size_t(1));
+        const qint64 elapsed = sinceStamp.elapsed();
+        QVERIFY2(events.All[0].roundtime >= 3'599'000 && events.All[0].roundtime <= 3'599'000 + elapsed + 1,
+                 qPrintable(QStringLiteral("%1 after %2").arg(events.All[0].roundtime).arg(elapsed)));
+    }
+
+    void roundTripOfADelayedAnswer()
+    {
+        // No netem here: a user-space answerer in the peer waits 300 ms.
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        net.StartAnswerer(300);
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(pingnet::PeerAddress);
+        ping.SendPing();
+        QTRY_COMPARE(events.All.size(), std::size_t(1));
+        QVERIFY2(events.All[0].roundtime >= 300 && events.All[0].roundtime < 450,
+                 qPrintable(QString::number(events.All[0].roundtime)));
+    }
+
+    void exceptionFromOnPingReachesTheExceptionDisplay()
+    {
+        FormFixture f;
+        int calls = 0;
+        f.Form->Ping->OnPing = [&](QObject *, std::int32_t, std::int32_t, std::int32_t) {
+            ++calls;
+            throw EICMPError(QStringLiteral("raised in OnPing"));
+        };
+        f.Form->Ping->SetHostname(QStringLiteral("127.0.0.1"));
+        f.Form->Ping->SendPing();
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(f.Messages.Texts(RecordingMessages::Kind::Exception),
+                 QStringList{QStringLiteral("raised in OnPing.")});
+        // The engine goes on.
+        f.Form->Ping->SendPing();
+        QTRY_COMPARE(calls, 2);
+    }
+
+    void continuousPingNumbersTheAnswers()
+    {
+        Net net;
+        QVERIFY(net.Ok);
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        form.edt_hostname->setText(QStringLiteral("10.7.0.2"));
+        f.Click(form.xping);
+        QTest::qWait(500);
+        QCOMPARE(form.mem_out->Count(), 0); // the first ping goes out after a second
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 3, 5000);
+        f.Click(form.xpingstop);
+        QVERIFY(!form.Timer->isActive());
+        QTest::qWait(1300);
+        QCOMPARE(form.mem_out->Count(), 3);
+        const QRegularExpression answer(QStringLiteral("^(\\d+)\\.   \\d+ms$"));
+        for (int i = 0; i < 3; ++i) {
+            const auto match = answer.match(form.mem_out->Line(i));
+            QVERIFY2(match.hasMatch(), qPrintable(form.mem_out->Line(i)));
+            QCOMPARE(match.captured(1).toInt(), i + 1);
+        }
+
+        // Unanswered requests leave no line.
+        QVERIFY(net.Silence());
+        f.Click(form.xping);
+        QCOMPARE(form.mem_out->Count(), 0);
+        QTest::qWait(2300);
+        f.Click(form.xpingstop);
+        QCOMPARE(form.mem_out->Count(), 0);
+        QVERIFY(form.Ping->Sent() >= 5);
+        QVERIFY(f.Messages.All.empty());
+    }
+};
+
+TAVREL_PING_TEST_MAIN(TestPingRaw, pingnet::Way::RawSocket)
+#include "tst_ping_raw.moc"
