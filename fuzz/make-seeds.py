@@ -120,6 +120,73 @@ URLS = [
 ]
 
 
+def checksum(data):
+    if len(data) % 2:
+        data += b"\0"
+    total = sum(int.from_bytes(data[i:i + 2], "little") for i in range(0, len(data), 2))
+    while total >> 16:
+        total = (total >> 16) + (total & 0xFFFF)
+    return (~total & 0xFFFF).to_bytes(2, "little")
+
+
+def icmp(kind, identifier, stamp, data_bytes=64, sequence=0):
+    """An echo message as the engine writes it (fields least significant byte first)."""
+    m = bytes([kind, 0, 0, 0]) + identifier.to_bytes(2, "little") + sequence.to_bytes(2, "little")
+    m += stamp.to_bytes(4, "little") + b"\xa7" * data_bytes
+    return m[:2] + checksum(m) + m[4:]
+
+
+def datagram(message, first=0x45, options=b""):
+    ip = bytes([first]) + bytes.fromhex("00000000000000004001 0000 0a070002 0a070001".replace(" ", ""))
+    return ip + options + message
+
+
+ID = 0x1234
+CLOCK = (1000).to_bytes(4, "little")
+DATAGRAMS = [
+    datagram(icmp(0, ID, 750)),
+    datagram(icmp(0, ID, 750, 0)),
+    datagram(icmp(0, ID, 0)),
+    datagram(icmp(0, ID, 0xFFFFFFFF)),
+    datagram(icmp(0, ID, 3_600_000)),
+    datagram(icmp(0, ID, 3_599_999)),
+    datagram(icmp(0, ID, 750), 0x46, bytes.fromhex("01010100")),
+    datagram(icmp(0, ID ^ 0x0101, 750)),
+    datagram(icmp(8, ID, 750)),
+    datagram(icmp(3, ID, 750)),
+    datagram(icmp(0, ID, 750)[:8]),
+    datagram(bytes.fromhex("00000000")),
+    datagram(b""),
+    b"",
+] + [datagram(icmp(0, ID, 750), 0x40 + ihl) for ihl in range(16)]
+
+
+def ping_read(flags, sequence, kind, code, errno, request_size, ttl, message):
+    return bytes([flags]) + sequence.to_bytes(2, "big") + bytes([kind, code, errno, request_size, ttl]) + message
+
+
+def echo(kind, sequence, data_bytes=64):
+    return bytes([kind, 0, 0, 0, 0x12, 0x34]) + sequence.to_bytes(2, "big") + b"\xa7" * data_bytes
+
+
+PING_READS = [
+    ping_read(0, 7, 0, 0, 0, 64, 64, echo(0, 7)),
+    ping_read(0, 7, 0, 0, 0, 64, 64, echo(0, 8)),
+    ping_read(0, 7, 0, 0, 0, 0, 64, echo(0, 7, 0)),
+    ping_read(0, 7, 0, 0, 0, 7, 64, echo(0, 7, 200)),
+    ping_read(0, 7, 0, 0, 0, 64, 64, echo(8, 7)),
+    ping_read(0, 7, 0, 0, 0, 64, 64, echo(0, 7)[:6]),
+    ping_read(1 | 2 | 4 | 8, 7, 3, 1, 113, 64, 0, echo(8, 7)),
+    ping_read(1 | 2 | 4 | 8, 7, 3, 0, 101, 64, 0, echo(8, 7)),
+    ping_read(1 | 2 | 4, 7, 11, 0, 0, 64, 0, echo(8, 7)),
+    ping_read(1 | 2 | 4 | 8, 7, 3, 4, 90, 64, 0, echo(8, 7, 0)),
+    ping_read(1 | 2, 7, 0, 0, 90, 64, 0, echo(8, 7)),
+    ping_read(1 | 2 | 4 | 8, 7, 12, 0, 71, 64, 0, echo(8, 7)[:8]),
+    ping_read(1 | 2 | 4 | 8, 7, 3, 1, 113, 64, 0, echo(8, 7)[:5]),
+    ping_read(1, 7, 0, 0, 0, 64, 0, echo(8, 7)),
+]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -129,6 +196,10 @@ def main():
     write("http_get", bytes([0, 2]) + SEP.join(FETCHES[20]))
     write("http_get", bytes([0, 4]) + SEP.join(FETCHES[22]))
     write("http_get", bytes([0, 1]) + SEP.join(FETCHES[0]))
+    for d in DATAGRAMS:
+        write("echo_reply", ID.to_bytes(2, "little") + CLOCK + d)
+    for r in PING_READS:
+        write("ping_socket", r)
     for i, url in enumerate(URLS):
         write("url_split", bytes([i % 8]) + url)
 

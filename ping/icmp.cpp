@@ -256,30 +256,45 @@ void TPing::ReadEchoReply()
     int fromLength = sizeof from;
     const int received = winsock::recvfrom(FSocket, reinterpret_cast<char *>(buffer.data()), FReplySize, 0,
                                            reinterpret_cast<sockaddr *>(&from), &fromLength);
+    if (received <= 0)
+        return;
+    const std::optional<TEchoAnswer> answer =
+        CheckEchoReply({buffer.data(), static_cast<std::size_t>(received)}, Identifier());
+    if (!answer || !OnPing)
+        return;
+    OnPing(this, 0, answer->Source, RoundTripSince(answer->Stamp, HourMilliseconds()));
+}
+
+std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier)
+{
     // A failed read, or a datagram too short for the fields tested below.
-    if (received < TestedBytes)
-        return;
-    if (buffer[IpVersionAndLength] != 0x45)
-        return;
+    if (datagram.size() < TestedBytes)
+        return std::nullopt;
+    if (datagram[IpVersionAndLength] != 0x45)
+        return std::nullopt;
     // Pinging an own address, the raw socket also gets our own outgoing
     // request, which carries our identifier but is no answer.
-    if (buffer[IcmpType] == EchoRequestType)
-        return;
-    if (GetLittleEndian(&buffer[EchoedIdentifier], 2) != Identifier())
-        return;
+    if (datagram[IcmpType] == EchoRequestType)
+        return std::nullopt;
+    if (GetLittleEndian(&datagram[EchoedIdentifier], 2) != identifier)
+        return std::nullopt;
     // No request of ours was ever stamped with a value beyond the hour.
-    const std::uint32_t stamp = GetLittleEndian(&buffer[EchoedStamp], 4);
+    const std::uint32_t stamp = GetLittleEndian(&datagram[EchoedStamp], 4);
     if (stamp >= HourLength)
-        return;
-    if (!OnPing)
-        return;
-    std::int32_t source;
-    std::memcpy(&source, &buffer[IpSource], sizeof source);
-    std::int32_t roundtime = HourMilliseconds() - static_cast<std::int32_t>(stamp);
+        return std::nullopt;
+    TEchoAnswer answer;
+    std::memcpy(&answer.Source, &datagram[IpSource], sizeof answer.Source);
+    answer.Stamp = stamp;
+    return answer;
+}
+
+std::int32_t RoundTripSince(std::uint32_t stamp, std::int32_t now)
+{
+    std::int32_t roundtime = now - static_cast<std::int32_t>(stamp);
     // Sent before the turn of an hour, answered after it.
     if (roundtime < 0)
         roundtime += static_cast<std::int32_t>(HourLength);
-    OnPing(this, 0, source, roundtime);
+    return roundtime;
 }
 
 void TPing::AddRoundTrip(std::int32_t t)

@@ -12,6 +12,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 
 class QSocketNotifier;
 
@@ -41,6 +43,18 @@ void FreeIcmpDll();
 std::uint16_t IcmpChecksum(const void *data, int length);
 // Milliseconds into the current local hour, 0 to 3,599,999.
 std::int32_t HourMilliseconds();
+
+// An answer for an engine, as a datagram from the raw socket tells it.
+struct TEchoAnswer {
+    std::int32_t Source = 0; // who answered, network byte order
+    std::uint32_t Stamp = 0; // the stamp echoed back, ms into the hour
+};
+// Reads a datagram as the raw socket delivered it, IPv4 header first: an
+// answer to the engine whose requests carry `identifier`, or nothing.
+std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier);
+// Milliseconds from `stamp` to `now`, both ms into an hour (0 to 3,599,999);
+// across the turn of the hour it counts on into the new one.
+std::int32_t RoundTripSince(std::uint32_t stamp, std::int32_t now);
 
 class TICMP : public QObject
 {

@@ -1,5 +1,7 @@
 #include "icmpdll.h"
 
+#include "pingreply.h"
+
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
@@ -52,35 +54,6 @@ DWORD StatusOfSendError(int error)
     }
 }
 
-// The echo status that an ICMP error message about our request stands for.
-DWORD StatusOfIcmpError(std::uint8_t type, std::uint8_t code)
-{
-    switch (type) {
-    case ICMP_DEST_UNREACH:
-        switch (code) {
-        case ICMP_NET_UNREACH:
-        case ICMP_NET_UNKNOWN:
-        case ICMP_NET_ANO:
-        case ICMP_NET_UNR_TOS: return IP_DEST_NET_UNREACHABLE;
-        case ICMP_PROT_UNREACH: return IP_DEST_PROT_UNREACHABLE;
-        case ICMP_PORT_UNREACH: return IP_DEST_PORT_UNREACHABLE;
-        case ICMP_FRAG_NEEDED: return IP_PACKET_TOO_BIG;
-        case ICMP_SR_FAILED: return IP_BAD_ROUTE;
-        default: return IP_DEST_HOST_UNREACHABLE;
-        }
-    case ICMP_TIME_EXCEEDED:
-        return code == ICMP_EXC_FRAGTIME ? IP_TTL_EXPIRED_REASSEM : IP_TTL_EXPIRED_TRANSIT;
-    case ICMP_PARAMETERPROB: return IP_PARAM_PROBLEM;
-    case ICMP_SOURCE_QUENCH: return IP_SOURCE_QUENCH;
-    default: return IP_GENERAL_FAILURE;
-    }
-}
-
-std::uint16_t SequenceOf(const std::uint8_t *message)
-{
-    return static_cast<std::uint16_t>(message[6] << 8 | message[7]);
-}
-
 // Throws away answers and errors left over from earlier requests that
 // timed out, so that they cannot be taken for this one's.
 void DrainStale(int fd)
@@ -102,21 +75,15 @@ bool SetOptions(int fd, const IP_OPTION_INFORMATION *options)
            ::setsockopt(fd, IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu) == 0;
 }
 
-struct Received {
-    std::uint8_t *message;     // ICMP message as received (or as we sent it, for an error)
-    std::size_t size;          // its bytes in `message`
-    sockaddr_in from{};        // sender, or the offender of an error
-    int ttl = 0;               // the answer's time-to-live, 0 when unknown
-    const sock_extended_err *error = nullptr;
-};
-
 // Receives one datagram, or one queued error, without waiting.
-bool ReceiveOne(int fd, bool errorQueue, std::vector<std::uint8_t> &buffer, std::uint8_t *control, Received &out)
+bool ReceiveOne(int fd, bool errorQueue, std::vector<std::uint8_t> &buffer, std::uint8_t *control,
+                TPingSocketRead &out)
 {
+    sockaddr_in from{};
     iovec part{buffer.data(), buffer.size()};
     msghdr header{};
-    header.msg_name = &out.from;
-    header.msg_namelen = sizeof out.from;
+    header.msg_name = &from;
+    header.msg_namelen = sizeof from;
     header.msg_iov = &part;
     header.msg_iovlen = 1;
     header.msg_control = control;
@@ -124,15 +91,32 @@ bool ReceiveOne(int fd, bool errorQueue, std::vector<std::uint8_t> &buffer, std:
     const ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
     if (n < 0)
         return false;
-    out.message = buffer.data();
-    out.size = static_cast<std::size_t>(n);
+    out = TPingSocketRead{};
+    out.Message = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n));
+    out.From = from.sin_addr.s_addr;
+    out.FromErrorQueue = errorQueue;
     for (cmsghdr *c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
         if (c->cmsg_level != IPPROTO_IP)
             continue;
-        if (c->cmsg_type == IP_TTL && c->cmsg_len >= CMSG_LEN(sizeof(int)))
-            std::memcpy(&out.ttl, CMSG_DATA(c), sizeof(int));
-        else if (c->cmsg_type == IP_RECVERR && c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err)))
-            out.error = reinterpret_cast<const sock_extended_err *>(CMSG_DATA(c));
+        if (c->cmsg_type == IP_TTL && c->cmsg_len >= CMSG_LEN(sizeof(int))) {
+            std::memcpy(&out.Ttl, CMSG_DATA(c), sizeof(int));
+        } else if (c->cmsg_type == IP_RECVERR && c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err))) {
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            TQueuedError queued;
+            queued.FromIcmp = error.ee_origin == SO_EE_ORIGIN_ICMP;
+            queued.Type = error.ee_type;
+            queued.Code = error.ee_code;
+            queued.Errno = static_cast<int>(error.ee_errno);
+            // The offender's address follows the description, when it came.
+            if (c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err) + sizeof(sockaddr_in))) {
+                sockaddr_in offender;
+                std::memcpy(&offender, CMSG_DATA(c) + sizeof(sock_extended_err), sizeof offender);
+                if (offender.sin_family == AF_INET)
+                    queued.Offender = offender.sin_addr.s_addr;
+            }
+            out.Error = queued;
+        }
     }
     return true;
 }
@@ -224,49 +208,25 @@ DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destination, const void *requestDat
         if (ready <= 0)
             return Fail(ready == 0 ? IP_REQ_TIMED_OUT : IP_GENERAL_FAILURE);
 
-        Received got{};
-        bool ours = false;
-        DWORD status = IP_SUCCESS;
-        if ((waiting.revents & POLLERR) && ReceiveOne(fd, true, buffer, control, got)) {
-            // The kernel hands back the request the error is about.
-            ours = got.error != nullptr && got.size >= EchoHeaderSize && SequenceOf(got.message) == sequence;
-            if (ours && got.error->ee_origin == SO_EE_ORIGIN_ICMP) {
-                status = StatusOfIcmpError(got.error->ee_type, got.error->ee_code);
-                const auto *offender = reinterpret_cast<const sockaddr_in *>(SO_EE_OFFENDER(got.error));
-                got.from = offender->sin_family == AF_INET ? *offender : to;
-            } else if (ours) {
-                status = got.error->ee_errno == EMSGSIZE ? IP_PACKET_TOO_BIG : IP_GENERAL_FAILURE;
-                got.from = to;
-            }
-            got.size = 0; // no echoed data
-        } else if ((waiting.revents & POLLIN) && ReceiveOne(fd, false, buffer, control, got)) {
-            ours = got.size >= EchoHeaderSize && got.message[0] == ICMP_ECHOREPLY &&
-                   SequenceOf(got.message) == sequence;
-            got.size = ours ? got.size - EchoHeaderSize : 0;
-        }
-        if (!ours) {
+        TPingSocketRead got;
+        std::optional<TPingSocketAnswer> answer;
+        if ((waiting.revents & POLLERR) && ReceiveOne(fd, true, buffer, control, got))
+            answer = MatchPingSocketRead(got, sequence, destination);
+        else if ((waiting.revents & POLLIN) && ReceiveOne(fd, false, buffer, control, got))
+            answer = MatchPingSocketRead(got, sequence, destination);
+        if (!answer) {
             // An error flag with nothing queued (the queue was full) would
             // keep poll() returning at once: take it off.
-            if ((waiting.revents & POLLERR) && got.error == nullptr) {
+            if ((waiting.revents & POLLERR) && !got.Error) {
                 int pending = 0;
                 socklen_t length = sizeof pending;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length);
             }
             continue;
         }
-
-        ICMP_ECHO_REPLY reply;
-        reply.Address = got.from.sin_addr.s_addr;
-        reply.Status = status;
-        reply.RoundTripTime = static_cast<DWORD>(
+        const auto roundTrip = static_cast<DWORD>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
-        reply.DataSize = static_cast<WORD>(std::min<std::size_t>(got.size, requestSize));
-        reply.Data = sizeof(ICMP_ECHO_REPLY);
-        reply.Options.Ttl = static_cast<std::uint8_t>(got.ttl);
-        auto *out = static_cast<std::uint8_t *>(replyBuffer);
-        std::memcpy(out, &reply, sizeof reply);
-        if (reply.DataSize > 0)
-            std::memcpy(out + sizeof reply, buffer.data() + EchoHeaderSize, reply.DataSize);
+        WriteEchoReply(*answer, roundTrip, requestSize, replyBuffer, replySize);
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "NMHTTP.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "formfixture.h"
 #include "lxbutton.h"
 #include "memo.h"
@@ -107,15 +108,21 @@ private slots:
         CheckLabelsShowPlainText(f.Form.get(), Markup);
     }
 
-    // Every label of the window, whichever text it may come to carry, is set
-    // to plain text; the status bar's panels most of all.
+    // Every label of the window and the about box that shows a text,
+    // whichever text it may come to carry, is set to plain text; the status
+    // bar's panels most of all.
     void windowLabels()
     {
         FormFixture f;
         for (int i = 0; i < 2; ++i)
             QCOMPARE(f.Form->StatusBar1->Panel(i)->textFormat(), Qt::PlainText);
-        for (const QLabel *label : f.Form->findChildren<QLabel *>())
-            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+        TForm2 about(f.Form.get());
+        for (const QWidget *window : {static_cast<QWidget *>(f.Form.get()), static_cast<QWidget *>(&about)}) {
+            for (const QLabel *label : window->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+            }
+        }
     }
 };
 

@@ -1,12 +1,16 @@
 #include "Application.h"
 #include "Unit1.h"
 #include "fonts.h"
+#include "icmp.h"
+#include "linelist.h"
 #include "formfixture.h"
 #include "lxbutton.h"
 #include "netns.h"
 #include "testdns.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QStyleFactory>
 
 namespace {
@@ -163,6 +167,62 @@ private slots:
         f.Click(f.Form->lxButton2);
         QCOMPARE(f.Form->editHost->text(), QStringLiteral("10.60.0.5"));
         QVERIFY(f.Messages.All.empty());
+    }
+
+    // The ping's host field: the hint when empty; otherwise the text goes to
+    // the engine as typed, each tick resolves it, and only an address that
+    // answers gives lines. (The raw-socket way: this test runs as root.)
+    void pingField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("blanks only") << QStringLiteral("   ") << false;
+        QTest::newRow("100000 characters") << QString(100000, QLatin1Char('a')) << false;
+        QTest::newRow("control characters") << QStringLiteral("a\u0001\u001b[2J\tb") << false;
+        QTest::newRow("NUL after an address") << QString::fromUtf8("127.0.0.1\0x", 11) << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("\u00e4\u00df.tavrel.test") << false;
+        QTest::newRow("127.1") << QStringLiteral("127.1") << true;
+        QTest::newRow("0x7f.1") << QStringLiteral("0x7f.1") << true;
+        QTest::newRow("2130706433") << QStringLiteral("2130706433") << true;
+        QTest::newRow("256.0.0.1") << QStringLiteral("256.0.0.1") << false;
+        // The hosts file knows the name without its dot only, and DNS
+        // refuses names outside tavrel.test.
+        QTest::newRow("trailing dot") << QStringLiteral("loop.hosts.test.") << false;
+        QTest::newRow("64-character label") << LongLabel + QStringLiteral(".tavrel.test") << false;
+        QTest::newRow("254-character name") << NameOfLength(254) << false;
+        QTest::newRow("markup") << QStringLiteral("<b>127.0.0.1</b>") << false;
+    }
+    void pingField()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, answers);
+        FormFixture f;
+        QVERIFY(IcmpAccess >= 1 && IcmpAccess <= 3);
+        f.Form->edt_hostname->setText(text);
+        f.Click(f.Form->xping);
+        QVERIFY(f.Form->Timer->isActive());
+        QCOMPARE(f.Form->Ping->Hostname(), text);
+        // Two ticks without waiting for the timer.
+        f.Form->Timer->stop();
+        for (int tick = 0; tick < 2; ++tick)
+            CallHandler([&] { f.Form->TimerTimer(f.Form->Timer); });
+        QTest::qWait(300);
+        QVERIFY2(f.Messages.All.empty(), qPrintable(FirstShown(f.Messages)));
+        QCOMPARE(f.Form->mem_out->Count() > 0, answers);
+        for (int i = 0; i < f.Form->mem_out->Count(); ++i)
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.   \\d+ms$")).match(f.Form->mem_out->Line(i)).hasMatch(),
+                     qPrintable(f.Form->mem_out->Line(i)));
+        QCOMPARE(f.Form->edt_hostname->text(), text);
+    }
+
+    void emptyPingField()
+    {
+        FormFixture f;
+        f.Form->editIP->setFocus();
+        f.Click(f.Form->xping);
+        QCOMPARE(f.Messages.Texts(Kind::Simple), QStringList{QStringLiteral("Erst eine IP eintragen, z.B. 192.168.0.1")});
+        QVERIFY(f.Form->edt_hostname->hasFocus());
+        QVERIFY(!f.Form->Timer->isActive());
     }
 };
 

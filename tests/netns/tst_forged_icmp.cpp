@@ -1,0 +1,355 @@
+#include "formfixture.h"
+#include "icmp.h"
+#include "linelist.h"
+#include "lxbutton.h"
+#include "pingnet.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using pingnet::Events;
+using pingnet::Net;
+
+namespace {
+
+constexpr std::uint32_t Hour = 3'600'000;
+
+QString ForgeProgram() { return QStringLiteral(ICMP_FORGE_PROGRAM); }
+
+#if FORGED_RAW
+
+// An echo message as the engine writes it: fields least significant byte
+// first, a valid checksum.
+QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64)
+{
+    QByteArray m(12 + dataBytes, char(0xA7));
+    m[0] = char(type);
+    m[1] = m[2] = m[3] = 0;
+    m[4] = char(identifier & 0xFF);
+    m[5] = char(identifier >> 8);
+    m[6] = m[7] = 0;
+    for (int i = 0; i < 4; ++i)
+        m[8 + i] = char(stamp >> (8 * i));
+    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
+    std::memcpy(m.data() + 2, &sum, 2);
+    return m;
+}
+
+// An IPv4 datagram from the peer to us whose first byte says a header of
+// `words` 32-bit words; `optionBytes` of no-operation options follow the
+// fixed 20 bytes.
+QByteArray Datagram(const QByteArray &payload, int words = 5, int optionBytes = 0)
+{
+    QByteArray ip = QByteArray(1, char(0x40 | words)) +
+                    QByteArray::fromHex("00" "0000" "0000" "0000" "40" "01" "0000" "0a070002" "0a070001");
+    if (optionBytes > 0)
+        ip += QByteArray(optionBytes - 1, char(0x01)) + QByteArray(1, char(0x00));
+    return ip + payload;
+}
+
+// An ICMP error of `type` whose four "unused" bytes begin with `rest` and
+// which quotes `quoted`.
+QByteArray IcmpError(std::uint8_t type, const QByteArray &rest, const QByteArray &quoted)
+{
+    QByteArray m = QByteArray(1, char(type)) + QByteArray(3, '\0') + rest.leftJustified(4, '\0', true) + quoted;
+    m[2] = m[3] = 0;
+    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
+    std::memcpy(m.data() + 2, &sum, 2);
+    return m;
+}
+
+std::uint32_t StampAgo(std::uint32_t ms) { return (std::uint32_t(HourMilliseconds()) + Hour - ms) % Hour; }
+
+// Writes the datagrams, one hex line each, for the forging helper.
+QString WriteDatagrams(const QList<QByteArray> &datagrams)
+{
+    static int serial = 0;
+    const QString path = QStringLiteral("%1/forged-%2.hex").arg(netns::ScratchDir()).arg(++serial);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    for (const QByteArray &d : datagrams)
+        file.write(d.toHex() + '\n');
+    return path;
+}
+
+bool SendFromPeer(Net &net, const QList<QByteArray> &datagrams, int repeat = 1)
+{
+    const QString file = WriteDatagrams(datagrams);
+    return !file.isEmpty() &&
+           net.Peer.MustRun(QStringLiteral("%1 send %2 %3 %4").arg(ForgeProgram(), QLatin1String(pingnet::Here), file).arg(repeat));
+}
+#endif
+
+} // namespace
+
+#if FORGED_RAW
+
+// The raw-socket way while the window's continuous ping runs: whatever the
+// peer sends, only answers in due form become lines, and the window keeps
+// going through a flood.
+class TestForgedIcmp : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UnitsStarted> FUnits;
+
+    // A running ping in the window against the silenced peer, its raw socket
+    // open.
+    static bool StartPing(FormFixture &f)
+    {
+        f.Form->edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
+        f.Click(f.Form->xping);
+        // The first tick at once, rather than a second from now.
+        CallHandler([&] { f.Form->TimerTimer(f.Form->Timer); });
+        return f.Form->Ping->Sent() >= 1;
+    }
+
+    static QList<QByteArray> NoAnswers(std::uint16_t id)
+    {
+        const QByteArray good = Icmp(0, id, StampAgo(100));
+        QList<QByteArray> all;
+        for (int words = 0; words < 16; ++words) {
+            if (words == 5)
+                continue;
+            all << Datagram(good, words);
+            if (words > 5)
+                all << Datagram(good, words, (words - 5) * 4);
+        }
+        all << Datagram(QByteArray()) << Datagram(good.left(4)) << Datagram(good.left(8)) << Datagram(good.left(11))
+            << Datagram(Icmp(0, id, 0xFFFFFFFF)) << Datagram(Icmp(0, id, Hour))
+            << Datagram(Icmp(0, std::uint16_t(id ^ 0x8001), StampAgo(100)))
+            << Datagram(Icmp(8, id, StampAgo(100)));
+        // ICMP errors quoting a request of ours, whole, cut short, with
+        // options, or not at all; one with our identifier where an error
+        // has its unused bytes but too short to hold a stamp.
+        const QByteArray request = Datagram(Icmp(8, id, StampAgo(100)));
+        for (const int quote : {0, 4, 20, 28, int(request.size())}) {
+            all << Datagram(IcmpError(3, QByteArray(), request.left(quote)));
+            all << Datagram(IcmpError(11, QByteArray(), request.left(quote)));
+        }
+        all << Datagram(IcmpError(3, QByteArray(), Datagram(Icmp(8, id, StampAgo(100)), 6, 4)));
+        all << Datagram(IcmpError(3, QByteArray(1, char(id & 0xFF)) + char(id >> 8), QByteArray()));
+        return all;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
+        FUnits->Start();
+        QVERIFY(IcmpAccess >= 1 && IcmpAccess <= 3);
+    }
+    void cleanupTestCase() { FUnits.reset(); }
+
+    void forgedDatagrams_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("line");
+        QTest::newRow("answer in due form") << 0 << true;
+        QTest::newRow("answer with no data") << 1 << true;
+        QTest::newRow("stamp 0") << 2 << true;
+        QTest::newRow("stamp 0xFFFFFFFF") << 3 << false;
+        QTest::newRow("stamp of the next hour") << 4 << false;
+        for (int words = 0; words < 16; ++words) {
+            if (words != 5) {
+                QTest::addRow("header length %d", words) << 100 + words << false;
+                if (words > 5)
+                    QTest::addRow("header length %d with options", words) << 200 + words << false;
+            }
+        }
+        QTest::newRow("no ICMP at all") << 5 << false;
+        QTest::newRow("cut after 4 bytes") << 6 << false;
+        QTest::newRow("cut after 11 bytes") << 7 << false;
+        QTest::newRow("someone else's identifier") << 8 << false;
+        QTest::newRow("a request with our identifier") << 9 << false;
+        QTest::newRow("error quoting nothing, our identifier") << 10 << false;
+        QTest::newRow("error quoting a cut request") << 11 << false;
+        // The check reads bytes 0, 24-25 and 28-31 whatever the ICMP type:
+        // an error with our identifier in its unused bytes, quoting a header
+        // whose first bytes read as a stamp within the hour, counts as an
+        // answer.
+        QTest::newRow("error with our identifier, quoting a header") << 12 << true;
+    }
+    void forgedDatagrams()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, line);
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        FormFixture f;
+        QVERIFY(StartPing(f));
+        const std::uint16_t id = f.Form->Ping->Identifier();
+        const QByteArray idBytes = QByteArray(1, char(id & 0xFF)) + char(id >> 8);
+        const QByteArray good = Icmp(0, id, StampAgo(100));
+        QByteArray datagram;
+        switch (kind) {
+        case 0: datagram = Datagram(good); break;
+        case 1: datagram = Datagram(Icmp(0, id, StampAgo(100), 0)); break;
+        case 2: datagram = Datagram(Icmp(0, id, 0)); break;
+        case 3: datagram = Datagram(Icmp(0, id, 0xFFFFFFFF)); break;
+        case 4: datagram = Datagram(Icmp(0, id, Hour)); break;
+        case 5: datagram = Datagram(QByteArray()); break;
+        case 6: datagram = Datagram(good.left(4)); break;
+        case 7: datagram = Datagram(good.left(11)); break;
+        case 8: datagram = Datagram(Icmp(0, std::uint16_t(id ^ 0x8001), StampAgo(100))); break;
+        case 9: datagram = Datagram(Icmp(8, id, StampAgo(100))); break;
+        case 10: datagram = Datagram(IcmpError(3, idBytes, QByteArray())); break;
+        case 11: datagram = Datagram(IcmpError(3, QByteArray(), Datagram(Icmp(8, id, StampAgo(100))).left(24))); break;
+        case 12: datagram = Datagram(IcmpError(3, idBytes, Datagram(Icmp(8, id, StampAgo(100)), 6, 4))); break;
+        default: datagram = Datagram(good, kind % 100, kind >= 200 ? (kind % 100 - 5) * 4 : 0); break;
+        }
+        QVERIFY(SendFromPeer(net, {datagram}));
+        if (line) {
+            QTRY_COMPARE(f.Form->mem_out->Count(), 1);
+            QVERIFY2(f.Form->mem_out->Line(0).startsWith(QStringLiteral("1.   ")) &&
+                         f.Form->mem_out->Line(0).endsWith(QStringLiteral("ms")),
+                     qPrintable(f.Form->mem_out->Line(0)));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(f.Form->mem_out->Count(), 0);
+        }
+        QVERIFY(f.Messages.All.empty());
+    }
+
+    // 10,000 datagrams that are no answers, while the ping runs: no line,
+    // the window's timers keep ticking, and the next real answer is seen.
+    void flood()
+    {
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        FormFixture f;
+        QVERIFY(StartPing(f));
+        const std::uint16_t id = f.Form->Ping->Identifier();
+        const QList<QByteArray> noAnswers = NoAnswers(id);
+        const int rounds = (10000 + int(noAnswers.size()) - 1) / int(noAnswers.size());
+        const QString file = WriteDatagrams(noAnswers);
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        const int sentBefore = f.Form->Ping->Sent();
+        std::atomic<bool> done = false;
+        std::atomic<int> status = -1;
+        std::thread flood([&] {
+            status = net.Peer.Run(QStringLiteral("%1 send %2 %3 %4")
+                                      .arg(ForgeProgram(), QLatin1String(pingnet::Here), file)
+                                      .arg(rounds));
+            done = true;
+        });
+        QElapsedTimer took;
+        took.start();
+        while (!done)
+            QTest::qWait(5);
+        flood.join();
+        // Until the socket's queue is empty again.
+        QTest::qWait(1500);
+        ticker.stop();
+        QCOMPARE(int(status), 0);
+        qInfo("flood of %d datagrams took %lld ms; %d ticks of a 10 ms timer meanwhile",
+              rounds * int(noAnswers.size()), took.elapsed(), ticks);
+        QVERIFY(ticks > 0);
+        QVERIFY(f.Form->Ping->Sent() > sentBefore); // the ping's own timer ticked on
+        QCOMPARE(f.Form->mem_out->Count(), 0);
+
+        QVERIFY(SendFromPeer(net, {Datagram(Icmp(0, id, StampAgo(100)))}));
+        QTRY_COMPARE(f.Form->mem_out->Count(), 1);
+        QVERIFY(f.Messages.All.empty());
+    }
+};
+
+TAVREL_PING_TEST_MAIN(TestForgedIcmp, pingnet::Way::RawSocket)
+
+#else
+
+// The echo-function way: a helper in the peer reads each request and sends
+// back hand-made answers and ICMP errors built from it. Each SendPing
+// reports exactly the outcome its one request had, or a time-out.
+class TestForgedIcmp : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UnitsStarted> FUnits;
+
+private slots:
+    void initTestCase()
+    {
+        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
+        FUnits->Start();
+        QCOMPARE(int(IcmpAccess), 0);
+    }
+    void cleanupTestCase() { FUnits.reset(); }
+
+    void forgedAnswers_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("status");
+        // error: type, code, bytes of the request's datagram quoted, options
+        QTest::newRow("answer to another request") << "reply 1 64" << 11010;
+        QTest::newRow("answer with someone else's identifier") << "stray 0 64" << 11010;
+        QTest::newRow("answer with no data") << "reply 0 0" << 0;
+        QTest::newRow("answer with more data than asked") << "reply 0 300" << 0;
+        QTest::newRow("answer after others") << "reply 7 64\nreply 65535 0\nreply 0 64" << 0;
+        QTest::newRow("host unreachable quoting all") << "error 3 1 104" << 11003;
+        QTest::newRow("host unreachable quoting 28 bytes") << "error 3 1 28" << 11003;
+        QTest::newRow("quote of a header with options") << "error 3 1 112 1" << 11003;
+        QTest::newRow("quote of a header with options, cut") << "error 3 1 30 1" << 11010;
+        QTest::newRow("quote shorter than the ICMP header") << "error 3 1 24" << 11010;
+        QTest::newRow("quote of the IP header only") << "error 3 1 20" << 11010;
+        QTest::newRow("quote of nothing") << "error 3 1 0" << 11010;
+        QTest::newRow("time exceeded") << "error 11 0 28" << 11013;
+        QTest::newRow("unreachable code 15") << "error 3 15 28" << 11003;
+        // The kernel drops unreachable codes it does not know.
+        QTest::newRow("unreachable code 99") << "error 3 99 28" << 11010;
+        QTest::newRow("parameter problem") << "error 12 0 28" << 11015;
+        QTest::newRow("source quench") << "error 4 0 28" << 11016;
+        QTest::newRow("flood of answers to another request") << "reply 1 64 10000" << 11010;
+    }
+    void forgedAnswers()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, status);
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        const QString scriptFile = QStringLiteral("%1/script-%2").arg(netns::ScratchDir()).arg(QTest::currentDataTag());
+        {
+            QFile file(scriptFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(script.toUtf8() + '\n');
+        }
+        const QString log = scriptFile + QStringLiteral(".log");
+        net.Peer.Spawn({ForgeProgram(), QStringLiteral("react"), scriptFile, log});
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) && file.readAll().startsWith("ready");
+        }, 3000));
+
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(QString::fromLatin1(pingnet::PeerAddress));
+        ping.SetTimeout(1500);
+        QElapsedTimer took;
+        took.start();
+        ping.SendPing();
+        QCOMPARE(events.All.size(), std::size_t(1));
+        QCOMPARE(events.All[0].status, status);
+        QCOMPARE(events.All[0].ip, QString::fromLatin1(pingnet::PeerAddress));
+        if (status == 11010) {
+            QCOMPARE(events.All[0].roundtime, 0);
+            QVERIFY2(took.elapsed() < 1500 + 1000, qPrintable(QString::number(took.elapsed())));
+        }
+        QCOMPARE(ping.Received(), status == 0 ? 1 : 0);
+    }
+};
+
+TAVREL_PING_TEST_MAIN(TestForgedIcmp, pingnet::Way::PingSocket)
+
+#endif
+
+#include "tst_forged_icmp.moc"
