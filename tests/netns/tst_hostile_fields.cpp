@@ -215,6 +215,37 @@ private slots:
         QCOMPARE(f.Form->edt_hostname->text(), text);
     }
 
+    // The tools whose field only shows their result: whatever was typed
+    // there is replaced by the result, and nothing is read from it.
+    void resultFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("100000 characters") << QString(100000, QLatin1Char('a'));
+        QTest::newRow("markup and controls") << QStringLiteral("<b>x</b>\u0001\u00e4");
+        QTest::newRow("NUL") << QString::fromUtf8("10.0.0.1\0x", 10);
+    }
+    void resultFields()
+    {
+        QFETCH(QString, text);
+        FormFixture f;
+        const struct {
+            QLineEdit *field;
+            TlxButton *button;
+        } tools[] = {{f.Form->Edit1, f.Form->lxButton3}, {f.Form->iphinter, f.Form->lxButton4},
+                     {f.Form->Edit10, f.Form->lxButton6}};
+        for (const auto &tool : tools) {
+            tool.field->setText(text);
+            f.Click(tool.button);
+        }
+        // No service in this namespace: the fetch says so, and shows the
+        // body it has, none yet.
+        QTRY_COMPARE(f.Form->Edit10->text(), QStringLiteral("Default.htm"));
+        QCOMPARE(f.Messages.Texts(Kind::Error).size(), 1);
+        QCOMPARE(f.Messages.All.size(), size_t(1));
+        QVERIFY(!f.Form->Edit1->text().isEmpty() && f.Form->Edit1->text() != text);
+        QVERIFY(!f.Form->iphinter->text().isEmpty() && f.Form->iphinter->text() != text);
+    }
+
     void emptyPingField()
     {
         FormFixture f;
