@@ -87,6 +87,7 @@ FETCHES = [
     [b"HTTP/1.0 302 F\r\nSet-Cookie: a=1\rX: 2\r\nLocation: /n\r\n\r\n", page(b"n")],
     [redirect(302, b"http://other.tavrel.test:8080/x"), redirect(301, b"/y"), page(b"from 8080")],
     [redirect(302, b"http://10.0.0.9:65535/x"), page(b"dotted")],
+    [b"HTTP/1.0 302 F\r\nX: " + b"x" * 8200 + b"\r\nLocation: /a\r\n\r\n", page(b"long")],
 ]
 
 URLS = [
