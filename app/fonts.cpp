@@ -1,7 +1,9 @@
 #include "fonts.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QStyleFactory>
 
 void LoadWindowFonts()
 {
@@ -14,4 +16,11 @@ void LoadWindowFonts()
         if (QFile::exists(QString::fromLatin1(file)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     }
+}
+
+void ApplyProgramLook()
+{
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))
+        QApplication::setStyle(style);
+    LoadWindowFonts();
 }

@@ -7,7 +7,6 @@
 #include "messages.h"
 #include "programicon.h"
 
-#include <QStyleFactory>
 
 #include <memory>
 
@@ -33,10 +32,7 @@ void UnitsStarted::Start()
 int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
 {
     TApplication application(argc, argv);
-    // The classic Windows look matches the window's bevelled controls.
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(style);
-    LoadWindowFonts();
+    ApplyProgramLook();
     SetProgramIcon();
 
     // Declared first, so that the units' exit steps run after the windows

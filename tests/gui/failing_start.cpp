@@ -2,27 +2,12 @@
 // before it have started. The message displays print instead of showing a
 // box, so that a test can read what the user would have seen.
 #include "Exception.h"
-#include "messages.h"
+#include "printingmessages.h"
 #include "startup.h"
 
 #include <cstdio>
 
 namespace {
-
-class PrintingMessages final : public MessageDisplays
-{
-    void Print(const char *kind, const QString &text)
-    {
-        std::printf("%s: %s\n", kind, text.toUtf8().constData());
-        std::fflush(stdout);
-    }
-
-public:
-    void ShowMessage(const QString &text) override { Print("message", text); }
-    void ShowErrorMessage(const QString &text) override { Print("error", text); }
-    void ShowException(const QString &text) override { Print("exception", text); }
-    void ShowFatal(const QString &text) override { Print("fatal", text); }
-};
 
 void StartFirst() { std::puts("start: first"); }
 void EndFirst() { std::puts("end: first"); }
@@ -35,7 +20,6 @@ void StartNever() { std::puts("start: never"); }
 int main(int argc, char **argv)
 {
     PrintingMessages messages;
-    SetMessageDisplays(&messages);
     std::vector<UnitStep> units = ProgramUnits();
     units.insert(units.begin(), {"first", &StartFirst, &EndFirst});
     units.push_back({"failing", &StartFailing, &EndFailing});

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "Application.h"
-#include "fonts.h"
+#include "formfixture.h"
 #include "netns.h"
 #include "tavrel_settings.h"
 
 #include <QByteArray>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <cstdio>
@@ -53,20 +51,3 @@ inline QByteArray ServiceRequest(const QByteArray &cookie = {})
     return ExpectedRequest("/hcounter/ip.php", PublicAddressServiceHost, cookie);
 }
 
-// main() for window tests in private namespaces: the program's application
-// object, style and fonts; skips (77) without root.
-#define TAVREL_NETNS_GUI_TEST_MAIN(TestObject)                                                     \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        if (!netns::EnterPrivateNamespaces(&whyNot)) {                                             \
-            std::printf("SKIP: %s\n", qPrintable(whyNot));                                         \
-            return 77;                                                                             \
-        }                                                                                          \
-        TApplication app(argc, argv);                                                              \
-        if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))                      \
-            QApplication::setStyle(style);                                                         \
-        LoadWindowFonts();                                                                         \
-        TestObject tc;                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }

@@ -1,13 +1,10 @@
-#include "Application.h"
 #include "Unit1.h"
-#include "fonts.h"
 #include "formfixture.h"
 #include "lxbutton.h"
 #include "netns.h"
 #include "testdns.h"
 
 #include <QLineEdit>
-#include <QStyleFactory>
 
 // The two name tools as the user drives them, typing into the window, with
 // the real resolver behind them: a hosts file and dnsmasq on a veth peer.
@@ -119,20 +116,5 @@ private slots:
     }
 };
 
-// The namespaces first, before any thread exists; then the program's own
-// application object, style and fonts.
-int main(int argc, char **argv)
-{
-    QString whyNot;
-    if (!netns::EnterPrivateNamespaces(&whyNot)) {
-        std::printf("SKIP: %s\n", qPrintable(whyNot));
-        return 77;
-    }
-    TApplication app(argc, argv);
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(style);
-    LoadWindowFonts();
-    TestNamesWindow tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+TAVREL_NETNS_GUI_TEST_MAIN(TestNamesWindow)
 #include "tst_names_window.moc"

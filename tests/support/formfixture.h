@@ -41,19 +41,33 @@ public:
 
 #include "Application.h"
 #include "fonts.h"
+#include "netns.h"
 
-#include <QStyleFactory>
+#include <cstdio>
 
 // main() for tests of the window: the program's application object (so that
-// exceptions escaping handlers reach the exception display), its style and
-// its fonts.
+// exceptions escaping handlers reach the exception display), style and fonts.
 #define TAVREL_GUI_TEST_MAIN(TestObject)                                                           \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         TApplication app(argc, argv);                                                              \
-        if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))                      \
-            QApplication::setStyle(style);                                                         \
-        LoadWindowFonts();                                                                         \
+        ApplyProgramLook();                                                                        \
+        TestObject tc;                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// The same for window tests in private namespaces, which are entered first,
+// before any thread exists; skips (77) with the reason where they cannot be.
+#define TAVREL_NETNS_GUI_TEST_MAIN(TestObject)                                                     \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QString whyNot;                                                                            \
+        if (!netns::EnterPrivateNamespaces(&whyNot)) {                                             \
+            std::printf("SKIP: %s\n", qPrintable(whyNot));                                         \
+            return 77;                                                                             \
+        }                                                                                          \
+        TApplication app(argc, argv);                                                              \
+        ApplyProgramLook();                                                                        \
         TestObject tc;                                                                             \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
