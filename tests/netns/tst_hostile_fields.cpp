@@ -1,9 +1,7 @@
-#include "Application.h"
 #include "Unit1.h"
-#include "fonts.h"
+#include "formfixture.h"
 #include "icmp.h"
 #include "linelist.h"
-#include "formfixture.h"
 #include "lxbutton.h"
 #include "netns.h"
 #include "testdns.h"
@@ -11,7 +9,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QStyleFactory>
 
 namespace {
 
@@ -257,20 +254,5 @@ private slots:
     }
 };
 
-// The namespaces first, before any thread exists; then the program's own
-// application object, style and fonts.
-int main(int argc, char **argv)
-{
-    QString whyNot;
-    if (!netns::EnterPrivateNamespaces(&whyNot)) {
-        std::printf("SKIP: %s\n", qPrintable(whyNot));
-        return 77;
-    }
-    TApplication app(argc, argv);
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(style);
-    LoadWindowFonts();
-    TestHostileFields tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+TAVREL_NETNS_GUI_TEST_MAIN(TestHostileFields)
 #include "tst_hostile_fields.moc"
