@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,10 @@
 namespace netns {
 namespace {
 
-const char Scratch[] = "/tmp";
+// A tmpfs of its own is mounted here in each test's private mount namespace.
+// Not over /tmp: the test programs (and the helpers they start) may live
+// there.
+const char Scratch[] = "/run/tavrel-test";
 
 QString EtcCopy(const QString &name) { return QStringLiteral("%1/etc-%2").arg(Scratch, name); }
 
@@ -45,6 +49,10 @@ bool EnterPrivateNamespaces(QString *whyNot)
         return false;
     }
     // Mounts made from here on stay in this process's namespace.
+    if (mkdir(Scratch, 0755) != 0 && errno != EEXIST) {
+        *whyNot = QStringLiteral("cannot make %1: %2").arg(QString::fromLatin1(Scratch), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tavrel-test", Scratch, "tmpfs", 0, "mode=1777") != 0) {
         *whyNot = QStringLiteral("cannot mount privately: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));

@@ -4,7 +4,7 @@
 // process moves into network, UTS and mount namespaces of its own, with its
 // own /etc/hosts, /etc/nsswitch.conf, /etc/resolv.conf and host name, and
 // can add peers (further namespaces joined by veth links) to talk to.
-// Everything it makes lives in those namespaces and in a tmpfs over /tmp
+// Everything it makes lives in those namespaces and in a tmpfs (ScratchDir())
 // inside them, so it vanishes with the process, also when a test fails or
 // is killed.
 
