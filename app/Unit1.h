@@ -99,7 +99,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-protected:
     void changeEvent(QEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "Winshoes.h"
 
 #include "WinsockIntf.h"
+#include "hostentry.h"
 
 #include <QByteArray>
 
@@ -59,15 +60,14 @@ std::uint32_t TWinshoe::HostToIP(const QString &AHost, QString &AIPAddress)
         CheckSocketResult(winsock::SOCKET_ERROR);
         return winsock::INADDR_NONE_VALUE;
     }
-    // An entry without a single address of four bytes has nothing to read:
-    // the name exists, but not with an IPv4 address.
-    if (entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr || entry->h_length < 4)
+    // An entry without a single address of four bytes: the name exists, but
+    // not with an IPv4 address.
+    const std::vector<std::uint32_t> addresses = winsock::HostEntryAddresses(entry);
+    if (addresses.empty())
         RaiseSocketError(winsock::WSANO_DATA);
 
-    std::uint32_t first = 0;
-    std::memcpy(&first, entry->h_addr_list[0], sizeof first);
-    AIPAddress = FormatDottedQuad(first);
-    return first;
+    AIPAddress = FormatDottedQuad(addresses.front());
+    return addresses.front();
 }
 
 QString TWinshoe::IPToHost(const QString &AIPAddress)

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Nothing is known before the probe has run.
-std::uint8_t IcmpAccess = 4;
+std::uint8_t IcmpAccess = IcmpUnavailable;
 std::uint16_t EchoSequence = 0;
 
 namespace {
@@ -49,20 +49,20 @@ std::uint32_t GetLittleEndian(const std::uint8_t *at, int bytes)
 
 void ProbeIcmpAccess()
 {
-    const winsock::SOCKET probe = winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (probe == winsock::INVALID_SOCKET) {
-        IcmpAccess = LoadIcmpDll() ? 0 : 4;
+    const TSocketHandle probe(winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP));
+    if (!probe.Valid()) {
+        IcmpAccess = LoadIcmpDll() ? IcmpByEchoFunctions : IcmpUnavailable;
         return;
     }
     // Any option will do; only whether setting it works counts.
     const std::int32_t ttl = 64;
-    if (winsock::setsockopt(probe, IPPROTO_IP, IP_TTL, reinterpret_cast<const char *>(&ttl), sizeof ttl) != 0) {
+    if (winsock::setsockopt(probe.Get(), IPPROTO_IP, IP_TTL, reinterpret_cast<const char *>(&ttl), sizeof ttl) !=
+        0) {
         (void)winsock::WSAGetLastError();
-        IcmpAccess = LoadIcmpDll() ? 2 : 3;
+        IcmpAccess = LoadIcmpDll() ? IcmpByRawSocketEchoLoaded : IcmpByRawSocketNoEcho;
     } else {
-        IcmpAccess = 1;
+        IcmpAccess = IcmpByRawSocket;
     }
-    winsock::closesocket(probe);
 }
 
 bool LoadIcmpDll()
@@ -103,7 +103,7 @@ std::int32_t HourMilliseconds()
 // --- TICMP -------------------------------------------------------------
 
 TICMP::TICMP(QObject *owner)
-    : QObject(owner), FIcmpHandle(icmpdll::INVALID_HANDLE_VALUE), FSocket(winsock::INVALID_SOCKET)
+    : QObject(owner), FIcmpHandle(icmpdll::INVALID_HANDLE_VALUE)
 {
 }
 
@@ -112,8 +112,7 @@ TICMP::~TICMP()
     if (FIcmpHandle != icmpdll::INVALID_HANDLE_VALUE)
         icmpdll::IcmpCloseHandle(FIcmpHandle);
     FNotifier.reset(); // before its socket goes
-    if (FSocket != winsock::INVALID_SOCKET)
-        winsock::closesocket(FSocket);
+    FSocket.Close();
 }
 
 std::uint16_t TICMP::Identifier() const
@@ -136,10 +135,10 @@ void TICMP::OpenEchoHandle()
 
 void TICMP::OpenRawSocket()
 {
-    if (FSocket != winsock::INVALID_SOCKET)
+    if (FSocket.Valid())
         return;
-    FSocket = winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    FNotifier = winsock::WSAAsyncSelect(FSocket);
+    FSocket = TSocketHandle(winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP));
+    FNotifier = winsock::WSAAsyncSelect(FSocket.Get());
     if (FNotifier)
         connect(FNotifier.get(), &QSocketNotifier::activated, this, &TICMP::Readable);
 }
@@ -159,7 +158,7 @@ void TICMP::Readable()
 void TICMP::SocketReadable()
 {
     std::uint8_t scrap[1];
-    winsock::recvfrom(FSocket, reinterpret_cast<char *>(scrap), sizeof scrap, 0, nullptr, nullptr);
+    winsock::recvfrom(FSocket.Get(), reinterpret_cast<char *>(scrap), sizeof scrap, 0, nullptr, nullptr);
 }
 
 // --- TPing -------------------------------------------------------------
@@ -170,12 +169,12 @@ void TPing::SendPing()
 {
     TICMP::SendPing();
     switch (IcmpAccess) {
-    case 0:
+    case IcmpByEchoFunctions:
         SendByEchoFunctions();
         break;
-    case 1:
-    case 2:
-    case 3:
+    case IcmpByRawSocket:
+    case IcmpByRawSocketEchoLoaded:
+    case IcmpByRawSocketNoEcho:
         SendByRawSocket();
         break;
     default:
@@ -241,7 +240,7 @@ void TPing::SendEchoRequest()
     to.sin_family = AF_INET;
     to.sin_port = 0;
     to.sin_addr.s_addr = FAddress;
-    if (winsock::sendto(FSocket, reinterpret_cast<const char *>(request.data()), length, 0,
+    if (winsock::sendto(FSocket.Get(), reinterpret_cast<const char *>(request.data()), length, 0,
                         reinterpret_cast<const sockaddr *>(&to), sizeof to) == winsock::SOCKET_ERROR)
         (void)winsock::WSAGetLastError();
 }
@@ -254,7 +253,7 @@ void TPing::ReadEchoReply()
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FReplySize));
     sockaddr_in from{};
     int fromLength = sizeof from;
-    const int received = winsock::recvfrom(FSocket, reinterpret_cast<char *>(buffer.data()), FReplySize, 0,
+    const int received = winsock::recvfrom(FSocket.Get(), reinterpret_cast<char *>(buffer.data()), FReplySize, 0,
                                            reinterpret_cast<sockaddr *>(&from), &fromLength);
     if (received <= 0)
         return;

@@ -4,6 +4,7 @@
 // socket or the echo functions, as the start-up probe found ICMP reachable.
 
 #include "Exception.h"
+#include "sockethandle.h"
 
 #include <QObject>
 #include <QString>
@@ -28,9 +29,15 @@ public:
     using Exception::Exception;
 };
 
-// How ICMP is reached, found once at start-up:
-// 0 echo functions; 1 raw socket; 2, 3 raw socket whose option test failed
-// (with / without the echo functions loaded); 4 none.
+// The ways of reaching ICMP that the start-up probe can find; IcmpAccess
+// holds one of these numbers.
+enum TIcmpWay : std::uint8_t {
+    IcmpByEchoFunctions = 0,        // no raw socket; the echo functions
+    IcmpByRawSocket = 1,            // raw socket
+    IcmpByRawSocketEchoLoaded = 2,  // raw socket whose option test failed; echo functions loaded
+    IcmpByRawSocketNoEcho = 3,      // raw socket whose option test failed; no echo functions
+    IcmpUnavailable = 4,            // neither
+};
 extern std::uint8_t IcmpAccess;
 // Sequence number of the next raw echo request, shared by all engines.
 extern std::uint16_t EchoSequence;
@@ -93,7 +100,7 @@ protected:
     void OpenRawSocket();
 
     std::uint32_t FIcmpHandle;
-    std::uint32_t FSocket;
+    TSocketHandle FSocket;
     std::uint8_t FBlocksize = 64;
     std::int32_t FReplySize = 0;
     std::uint32_t FTimeout = 5000;

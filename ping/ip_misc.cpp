@@ -1,8 +1,7 @@
 #include "ip_misc.h"
 
-#include "winsock.h"
+#include "hostentry.h"
 
-#include <cstring>
 #include <exception>
 
 bool SocketsStarted = false;
@@ -39,13 +38,9 @@ std::uint32_t ResolveHostAddr(const QString &name)
         const std::uint32_t dotted = winsock::inet_addr(text.constData());
         if (dotted != None)
             return dotted;
-        const winsock::HOSTENT *host = winsock::gethostbyname(text.constData());
-        if (host == nullptr || host->h_length <= 0 || host->h_addr_list == nullptr ||
-            host->h_addr_list[0] == nullptr || host->h_length < 4)
-            return None;
-        std::uint32_t address = 0;
-        std::memcpy(&address, host->h_addr_list[0], sizeof address);
-        return address;
+        const std::vector<std::uint32_t> addresses =
+            winsock::HostEntryAddresses(winsock::gethostbyname(text.constData()));
+        return addresses.empty() ? None : addresses.front();
     } catch (const std::exception &) {
         return None;
     }

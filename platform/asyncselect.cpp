@@ -6,7 +6,7 @@ namespace winsock {
 
 std::unique_ptr<QSocketNotifier> WSAAsyncSelect(SOCKET s)
 {
-    const int fd = s > 0x7FFFFFFFu ? -1 : static_cast<int>(s);
+    const int fd = SocketFd(s);
     const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
         WSASetLastError(WSAENOTSOCK);

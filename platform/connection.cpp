@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "sockethandle.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -22,31 +24,6 @@
 
 namespace platform {
 namespace {
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : FFd(fd) {}
-    ~Fd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&other) noexcept : FFd(other.FFd) { other.FFd = -1; }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(FFd, other.FFd);
-        return *this;
-    }
-
-    int Get() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
-
-private:
-    int FFd;
-};
 
 constexpr std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
@@ -181,16 +158,16 @@ bool Dump(int fd, std::uint16_t type, std::uint32_t sequence, Tables &tables)
     }
 }
 
-Fd OpenRouteSocket(std::uint32_t groups, int extraType)
+TSocketHandle OpenRouteSocket(std::uint32_t groups, int extraType)
 {
-    Fd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | extraType, NETLINK_ROUTE));
+    TSocketHandle fd(winsock::FdSocket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | extraType, NETLINK_ROUTE)));
     if (!fd.Valid())
         return fd;
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = groups;
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return Fd();
+    if (::bind(fd.Fd(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return {};
     return fd;
 }
 
@@ -198,14 +175,14 @@ Fd OpenRouteSocket(std::uint32_t groups, int extraType)
 // answer when the tables cannot be read.
 std::optional<bool> ReadTables()
 {
-    Fd fd = OpenRouteSocket(0, 0);
+    TSocketHandle fd = OpenRouteSocket(0, 0);
     if (!fd.Valid())
         return std::nullopt;
     // Never wait long for the kernel's answer.
     timeval timeout{1, 0};
-    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd.Fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     Tables tables;
-    if (!Dump(fd.Get(), RTM_GETLINK, 1, tables) || !Dump(fd.Get(), RTM_GETROUTE, 2, tables))
+    if (!Dump(fd.Fd(), RTM_GETLINK, 1, tables) || !Dump(fd.Fd(), RTM_GETROUTE, 2, tables))
         return std::nullopt;
     for (const int link : tables.defaultRouteLinks) {
         if (tables.usableLinks.count(link) != 0)
@@ -243,7 +220,7 @@ private:
         FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
         if (!FListener.Valid())
             return false;
-        FNotifier = new QSocketNotifier(FListener.Get(), QSocketNotifier::Read, this);
+        FNotifier = new QSocketNotifier(FListener.Fd(), QSocketNotifier::Read, this);
         connect(FNotifier, &QSocketNotifier::activated, this, [this] { Drain(); });
         // Listening started before the first read, so no change is missed.
         FStale = true;
@@ -257,7 +234,7 @@ private:
         FStale = true;
         std::uint8_t sink[256];
         for (;;) {
-            const ssize_t received = ::recv(FListener.Get(), sink, sizeof sink, MSG_DONTWAIT);
+            const ssize_t received = ::recv(FListener.Fd(), sink, sizeof sink, MSG_DONTWAIT);
             if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -266,12 +243,12 @@ private:
             FNotifier->setEnabled(false);
             FNotifier->deleteLater();
             FNotifier = nullptr;
-            FListener = Fd();
+            FListener.Close();
             return;
         }
     }
 
-    Fd FListener;
+    TSocketHandle FListener;
     QSocketNotifier *FNotifier = nullptr;
     bool FStale = true;
     bool FConnected = false;

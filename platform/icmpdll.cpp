@@ -1,6 +1,7 @@
 #include "icmpdll.h"
 
 #include "pingreply.h"
+#include "sockethandle.h"
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
@@ -37,8 +38,6 @@ DWORD Fail(DWORD status)
     lastError = status;
     return 0;
 }
-
-int Fd(HANDLE handle) { return handle > 0x7FFFFFFFu ? -1 : static_cast<int>(handle); }
 
 DWORD StatusOfSendError(int error)
 {
@@ -134,26 +133,21 @@ bool IcmpLibraryAvailable()
 
 HANDLE IcmpCreateFile()
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) {
-        lastError = IP_GENERAL_FAILURE;
-        return INVALID_HANDLE_VALUE;
-    }
+    TSocketHandle handle(winsock::FdSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP)));
     // ICMP errors about our requests arrive on the error queue; the answer's
     // time-to-live comes with each datagram.
     const int on = 1;
-    if (::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0 ||
-        ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on) != 0) {
-        ::close(fd);
+    if (!handle.Valid() || ::setsockopt(handle.Fd(), IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0 ||
+        ::setsockopt(handle.Fd(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on) != 0) {
         lastError = IP_GENERAL_FAILURE;
         return INVALID_HANDLE_VALUE;
     }
-    return static_cast<HANDLE>(fd);
+    return handle.Release();
 }
 
 BOOL IcmpCloseHandle(HANDLE icmpHandle)
 {
-    const int fd = Fd(icmpHandle);
+    const int fd = winsock::SocketFd(icmpHandle);
     if (fd < 0 || ::close(fd) != 0) {
         lastError = IP_GENERAL_FAILURE;
         return 0;
@@ -165,7 +159,7 @@ DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destination, const void *requestDat
                    const IP_OPTION_INFORMATION *requestOptions, void *replyBuffer, DWORD replySize,
                    DWORD timeout)
 {
-    const int fd = Fd(icmpHandle);
+    const int fd = winsock::SocketFd(icmpHandle);
     if (fd < 0)
         return Fail(IP_GENERAL_FAILURE);
     if (requestData == nullptr && requestSize > 0)

@@ -22,24 +22,12 @@ std::atomic<int> startupCount{0};
 std::atomic<int> forcedStartupFailure{0};
 thread_local int lastError = 0;
 
-// Records the Winsock number for the errno of the failed call just made.
-int failWithErrno()
-{
-    lastError = WsaErrorFromErrno(errno);
-    return SOCKET_ERROR;
-}
-
 bool started()
 {
     if (startupCount.load() > 0)
         return true;
     lastError = WSANOTINITIALISED;
     return false;
-}
-
-int fd(SOCKET s)
-{
-    return s == INVALID_SOCKET || s > 0x7FFFFFFFu ? -1 : static_cast<int>(s);
 }
 
 unsigned short maxSockets()
@@ -51,6 +39,12 @@ unsigned short maxSockets()
 }
 
 } // namespace
+
+int FailWithErrno()
+{
+    lastError = WsaErrorFromErrno(errno);
+    return SOCKET_ERROR;
+}
 
 int WSAStartup(WORD versionRequested, WSADATA *data)
 {
@@ -163,42 +157,42 @@ SOCKET socket(int af, int type, int protocol)
     // A raw ICMP socket opened before the capabilities were dropped.
     if (af == AF_INET && type == SOCK_RAW && protocol == IPPROTO_ICMP) {
         if (const int reserved = TakeReservedRawIcmpSocket(); reserved >= 0)
-            return static_cast<SOCKET>(reserved);
+            return FdSocket(reserved);
     }
     const int s = ::socket(af, type | SOCK_CLOEXEC, protocol);
     if (s < 0) {
-        failWithErrno();
+        FailWithErrno();
         return INVALID_SOCKET;
     }
-    return static_cast<SOCKET>(s);
+    return FdSocket(s);
 }
 
 int closesocket(SOCKET s)
 {
     if (!started())
         return SOCKET_ERROR;
-    return ::close(fd(s)) == 0 ? 0 : failWithErrno();
+    return ::close(SocketFd(s)) == 0 ? 0 : FailWithErrno();
 }
 
 int connect(SOCKET s, const sockaddr *name, int namelen)
 {
     if (!started())
         return SOCKET_ERROR;
-    return ::connect(fd(s), name, static_cast<socklen_t>(namelen)) == 0 ? 0 : failWithErrno();
+    return ::connect(SocketFd(s), name, static_cast<socklen_t>(namelen)) == 0 ? 0 : FailWithErrno();
 }
 
 int bind(SOCKET s, const sockaddr *name, int namelen)
 {
     if (!started())
         return SOCKET_ERROR;
-    return ::bind(fd(s), name, static_cast<socklen_t>(namelen)) == 0 ? 0 : failWithErrno();
+    return ::bind(SocketFd(s), name, static_cast<socklen_t>(namelen)) == 0 ? 0 : FailWithErrno();
 }
 
 int listen(SOCKET s, int backlog)
 {
     if (!started())
         return SOCKET_ERROR;
-    return ::listen(fd(s), backlog) == 0 ? 0 : failWithErrno();
+    return ::listen(SocketFd(s), backlog) == 0 ? 0 : FailWithErrno();
 }
 
 SOCKET accept(SOCKET s, sockaddr *addr, int *addrlen)
@@ -206,22 +200,22 @@ SOCKET accept(SOCKET s, sockaddr *addr, int *addrlen)
     if (!started())
         return INVALID_SOCKET;
     socklen_t length = addrlen != nullptr ? static_cast<socklen_t>(*addrlen) : 0;
-    const int client = ::accept4(fd(s), addr, addrlen != nullptr ? &length : nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(SocketFd(s), addr, addrlen != nullptr ? &length : nullptr, SOCK_CLOEXEC);
     if (client < 0) {
-        failWithErrno();
+        FailWithErrno();
         return INVALID_SOCKET;
     }
     if (addrlen != nullptr)
         *addrlen = static_cast<int>(length);
-    return static_cast<SOCKET>(client);
+    return FdSocket(client);
 }
 
 int recv(SOCKET s, char *buf, int len, int flags)
 {
     if (!started())
         return SOCKET_ERROR;
-    const ssize_t n = ::recv(fd(s), buf, static_cast<std::size_t>(std::max(len, 0)), flags);
-    return n < 0 ? failWithErrno() : static_cast<int>(n);
+    const ssize_t n = ::recv(SocketFd(s), buf, static_cast<std::size_t>(std::max(len, 0)), flags);
+    return n < 0 ? FailWithErrno() : static_cast<int>(n);
 }
 
 int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
@@ -229,10 +223,10 @@ int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *froml
     if (!started())
         return SOCKET_ERROR;
     socklen_t length = fromlen != nullptr ? static_cast<socklen_t>(*fromlen) : 0;
-    const ssize_t n = ::recvfrom(fd(s), buf, static_cast<std::size_t>(std::max(len, 0)), flags, from,
+    const ssize_t n = ::recvfrom(SocketFd(s), buf, static_cast<std::size_t>(std::max(len, 0)), flags, from,
                                  fromlen != nullptr ? &length : nullptr);
     if (n < 0)
-        return failWithErrno();
+        return FailWithErrno();
     if (fromlen != nullptr)
         *fromlen = static_cast<int>(length);
     return static_cast<int>(n);
@@ -243,26 +237,26 @@ int send(SOCKET s, const char *buf, int len, int flags)
     if (!started())
         return SOCKET_ERROR;
     const ssize_t n =
-        ::send(fd(s), buf, static_cast<std::size_t>(std::max(len, 0)), flags | MSG_NOSIGNAL);
-    return n < 0 ? failWithErrno() : static_cast<int>(n);
+        ::send(SocketFd(s), buf, static_cast<std::size_t>(std::max(len, 0)), flags | MSG_NOSIGNAL);
+    return n < 0 ? FailWithErrno() : static_cast<int>(n);
 }
 
 int sendto(SOCKET s, const char *buf, int len, int flags, const sockaddr *to, int tolen)
 {
     if (!started())
         return SOCKET_ERROR;
-    const ssize_t n = ::sendto(fd(s), buf, static_cast<std::size_t>(std::max(len, 0)),
+    const ssize_t n = ::sendto(SocketFd(s), buf, static_cast<std::size_t>(std::max(len, 0)),
                                flags | MSG_NOSIGNAL, to, static_cast<socklen_t>(tolen));
-    return n < 0 ? failWithErrno() : static_cast<int>(n);
+    return n < 0 ? FailWithErrno() : static_cast<int>(n);
 }
 
 int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
 {
     if (!started())
         return SOCKET_ERROR;
-    return ::setsockopt(fd(s), level, optname, optval, static_cast<socklen_t>(optlen)) == 0
+    return ::setsockopt(SocketFd(s), level, optname, optval, static_cast<socklen_t>(optlen)) == 0
                ? 0
-               : failWithErrno();
+               : FailWithErrno();
 }
 
 int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds, const timeval *timeout)
@@ -274,7 +268,7 @@ int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds, const
     if (timeout != nullptr)
         limit = *timeout;
     const int n = ::select(nfds, readfds, writefds, exceptfds, timeout != nullptr ? &limit : nullptr);
-    return n < 0 ? failWithErrno() : n;
+    return n < 0 ? FailWithErrno() : n;
 }
 
 void SetStartupFailureForTesting(int wsaError) { forcedStartupFailure = wsaError; }

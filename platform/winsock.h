@@ -10,17 +10,11 @@
 #include <sys/select.h>
 #include <sys/socket.h>
 
-// glibc makes these macros in optimised builds; here they name our functions
-// (glibc's own functions stay available as ::htons and so on).
-#undef htons
-#undef ntohs
-#undef htonl
-#undef ntohl
-
 #include <cstdint>
 
-// glibc makes these macros when optimising, which would rewrite our own
-// functions of the same names; its real functions stay declared.
+// glibc makes these macros in optimised builds, which would rewrite our own
+// functions of the same names; its real functions stay available as ::htons
+// and so on.
 #undef htons
 #undef ntohs
 #undef htonl
@@ -36,6 +30,11 @@ inline constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};
 inline constexpr int SOCKET_ERROR = -1;
 inline constexpr std::uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
 
+// A SOCKET is the POSIX descriptor it stands for; all bits set, or any
+// value no descriptor can have, is no descriptor (-1).
+inline int SocketFd(SOCKET s) { return s > 0x7FFFFFFFu ? -1 : static_cast<int>(s); }
+inline SOCKET FdSocket(int fd) { return fd < 0 ? INVALID_SOCKET : static_cast<SOCKET>(fd); }
+
 inline constexpr int WSADESCRIPTION_LEN = 256;
 inline constexpr int WSASYS_STATUS_LEN = 128;
 
@@ -48,8 +47,10 @@ struct WSADATA {
     unsigned short iMaxUdpDg = 0;
 };
 
-// Winsock error numbers that the program's own logic names.
+// Winsock error numbers: 10000 plus the BSD errno for socket errors, then
+// the start-up conditions and the resolver's four answers.
 enum WsaError : int {
+    WSABASEERR = 10000,
     WSAEINTR = 10004,
     WSAEBADF = 10009,
     WSAEACCES = 10013,
@@ -60,8 +61,39 @@ enum WsaError : int {
     WSAEINPROGRESS = 10036,
     WSAEALREADY = 10037,
     WSAENOTSOCK = 10038,
+    WSAEDESTADDRREQ = 10039,
+    WSAEMSGSIZE = 10040,
+    WSAEPROTOTYPE = 10041,
+    WSAENOPROTOOPT = 10042,
+    WSAEPROTONOSUPPORT = 10043,
+    WSAESOCKTNOSUPPORT = 10044,
+    WSAEOPNOTSUPP = 10045,
+    WSAEPFNOSUPPORT = 10046,
+    WSAEAFNOSUPPORT = 10047,
+    WSAEADDRINUSE = 10048,
+    WSAEADDRNOTAVAIL = 10049,
+    WSAENETDOWN = 10050,
+    WSAENETUNREACH = 10051,
+    WSAENETRESET = 10052,
+    WSAECONNABORTED = 10053,
+    WSAECONNRESET = 10054,
     WSAENOBUFS = 10055,
+    WSAEISCONN = 10056,
+    WSAENOTCONN = 10057,
+    WSAESHUTDOWN = 10058,
+    WSAETOOMANYREFS = 10059,
+    WSAETIMEDOUT = 10060,
     WSAECONNREFUSED = 10061,
+    WSAELOOP = 10062,
+    WSAENAMETOOLONG = 10063,
+    WSAEHOSTDOWN = 10064,
+    WSAEHOSTUNREACH = 10065,
+    WSAENOTEMPTY = 10066,
+    WSAEPROCLIM = 10067,
+    WSAEUSERS = 10068,
+    WSAEDQUOT = 10069,
+    WSAESTALE = 10070,
+    WSAEREMOTE = 10071,
     WSASYSNOTREADY = 10091,
     WSAVERNOTSUPPORTED = 10092,
     WSANOTINITIALISED = 10093,
@@ -104,6 +136,9 @@ int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds, const
 // (h_errno, with errno for NETDB_INTERNAL).
 int WsaErrorFromErrno(int error);
 int WsaErrorFromResolver(int herror, int error);
+// Records the Winsock number for errno after a failed POSIX call; returns
+// SOCKET_ERROR.
+int FailWithErrno();
 
 // Test seam: while non-zero, every WSAStartup fails with this number.
 void SetStartupFailureForTesting(int wsaError);

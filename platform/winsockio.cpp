@@ -1,21 +1,8 @@
 #include "winsockio.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace winsock {
-namespace {
-
-int fd(SOCKET s) { return s == INVALID_SOCKET || s > 0x7FFFFFFFu ? -1 : static_cast<int>(s); }
-
-int fail()
-{
-    WSASetLastError(WsaErrorFromErrno(errno));
-    return SOCKET_ERROR;
-}
-
-} // namespace
-
 int ioctlsocket(SOCKET s, long cmd, u_long *argp)
 {
     if (argp == nullptr) {
@@ -26,12 +13,12 @@ int ioctlsocket(SOCKET s, long cmd, u_long *argp)
     switch (cmd) {
     case FIONBIO: {
         int on = *argp != 0 ? 1 : 0;
-        return ::ioctl(fd(s), FIONBIO, &on) == 0 ? 0 : fail();
+        return ::ioctl(SocketFd(s), FIONBIO, &on) == 0 ? 0 : FailWithErrno();
     }
     case FIONREAD: {
         int waiting = 0;
-        if (::ioctl(fd(s), FIONREAD, &waiting) != 0)
-            return fail();
+        if (::ioctl(SocketFd(s), FIONREAD, &waiting) != 0)
+            return FailWithErrno();
         *argp = static_cast<u_long>(waiting);
         return 0;
     }
@@ -48,8 +35,8 @@ int getsockopt(SOCKET s, int level, int optname, char *optval, int *optlen)
         return SOCKET_ERROR;
     }
     socklen_t length = static_cast<socklen_t>(*optlen);
-    if (::getsockopt(fd(s), level, optname, optval, &length) != 0)
-        return fail();
+    if (::getsockopt(SocketFd(s), level, optname, optval, &length) != 0)
+        return FailWithErrno();
     *optlen = static_cast<int>(length);
     // SO_ERROR hands back an errno; the caller expects a Winsock number.
     if (level == SOL_SOCKET && optname == SO_ERROR && optval != nullptr &&

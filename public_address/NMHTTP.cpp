@@ -2,6 +2,7 @@
 
 #include "httpconnection.h"
 #include "httperrors.h"
+#include "httplimits.h"
 #include "httpresponse.h"
 #include "httpstatus.h"
 #include "urlsplit.h"
@@ -90,7 +91,7 @@ TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url)
         if (response.Location())
             self->FLocation = *response.Location();
     });
-    std::array<char, 4096> buffer;
+    std::array<char, ReceiveChunk> buffer;
     while (const qsizetype n = connection.Receive(buffer.data(), buffer.size()))
         response.Feed(buffer.data(), n);
     response.Finish();

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool PeerHasReset(int error) { return error == 10054; } // ECONNRESET, EPIPE
+bool PeerHasReset(int error) { return error == winsock::WSAECONNRESET; } // ECONNRESET, EPIPE
 
 // Runs a nested event loop until `arm` reports the awaited event, the time
 // runs out, or the loop is told to quit from elsewhere (nullopt).
@@ -147,7 +147,7 @@ bool THttpConnection::Send(const QByteArray &bytes)
         if (error != winsock::WSAEWOULDBLOCK)
             throw ESockError(error);
         if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
-            throw ESockError(10060);
+            throw ESockError(winsock::WSAETIMEDOUT);
     }
     return true;
 }
@@ -169,7 +169,7 @@ qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
         if (error != winsock::WSAEWOULDBLOCK)
             throw ESockError(error);
         if (WaitFor(QSocketNotifier::Read) == TWaitResult::TimedOut)
-            throw ESockError(10060);
+            throw ESockError(winsock::WSAETIMEDOUT);
     }
 }
 

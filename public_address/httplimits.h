@@ -26,3 +26,6 @@ inline constexpr qsizetype MaxBody = 1024 * 1024;
 inline constexpr qsizetype MaxHeaderValue = 256;
 // The request path is cut to this many bytes.
 inline constexpr qsizetype MaxPath = 256;
+
+// Bytes taken from the connection in one read; a size, not a bound.
+inline constexpr qsizetype ReceiveChunk = 4096;

@@ -145,19 +145,11 @@ private:
 // main() for a ping test in its own namespaces, with ICMP reachable as
 // `way` says, and the program's application object.
 #define TAVREL_PING_TEST_MAIN(TestObject, way)                                                     \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        if (!pingnet::Prepare(way, &whyNot)) {                                                     \
-            std::printf("SKIP: %s\n", qPrintable(whyNot));                                         \
-            return 77;                                                                             \
-        }                                                                                          \
-        TApplication app(argc, argv);                                                              \
-        TestObject tc;                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+    TAVREL_PREPARED_TEST_MAIN(TestObject, ([](QString *reason) { return pingnet::Prepare(way, reason); }), \
+                              TApplication)
 
 #include "icmp.h"
+#include "startup.h"
 
 #include <QHostAddress>
 #include <QtEndian>
@@ -166,6 +158,28 @@ private:
 #include <vector>
 
 namespace pingnet {
+
+// The program's units, started for a whole test as the program starts them.
+class Units
+{
+public:
+    // Starts them; says whether the probe found ICMP as `way` prepared it.
+    bool Start(Way way)
+    {
+        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
+        FUnits->Start();
+        switch (way) {
+        case Way::RawSocket: return IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho;
+        case Way::PingSocket: return IcmpAccess == IcmpByEchoFunctions;
+        case Way::None: return IcmpAccess == IcmpUnavailable;
+        }
+        return false;
+    }
+    void Stop() { FUnits.reset(); }
+
+private:
+    std::unique_ptr<UnitsStarted> FUnits;
+};
 
 // An address in network byte order as dotted text.
 inline QString Dotted(std::int32_t ip)

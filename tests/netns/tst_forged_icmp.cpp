@@ -97,7 +97,7 @@ bool SendFromPeer(Net &net, const QList<QByteArray> &datagrams, int repeat = 1)
 class TestForgedIcmp : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<UnitsStarted> FUnits;
+    pingnet::Units FUnits;
 
     // A running ping in the window against the silenced peer, its raw socket
     // open.
@@ -139,13 +139,8 @@ class TestForgedIcmp : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
-        FUnits->Start();
-        QVERIFY(IcmpAccess >= 1 && IcmpAccess <= 3);
-    }
-    void cleanupTestCase() { FUnits.reset(); }
+    void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::RawSocket)); }
+    void cleanupTestCase() { FUnits.Stop(); }
 
     void forgedDatagrams_data()
     {
@@ -274,16 +269,11 @@ TAVREL_PING_TEST_MAIN(TestForgedIcmp, pingnet::Way::RawSocket)
 class TestForgedIcmp : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<UnitsStarted> FUnits;
+    pingnet::Units FUnits;
 
 private slots:
-    void initTestCase()
-    {
-        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
-        FUnits->Start();
-        QCOMPARE(int(IcmpAccess), 0);
-    }
-    void cleanupTestCase() { FUnits.reset(); }
+    void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::PingSocket)); }
+    void cleanupTestCase() { FUnits.Stop(); }
 
     void forgedAnswers_data()
     {

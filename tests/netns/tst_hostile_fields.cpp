@@ -194,7 +194,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, answers);
         FormFixture f;
-        QVERIFY(IcmpAccess >= 1 && IcmpAccess <= 3);
+        QVERIFY(IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho);
         f.Form->edt_hostname->setText(text);
         f.Click(f.Form->xping);
         QVERIFY(f.Form->Timer->isActive());

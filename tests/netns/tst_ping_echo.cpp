@@ -16,16 +16,11 @@ using pingnet::Net;
 class TestPingEcho : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<UnitsStarted> FUnits;
+    pingnet::Units FUnits;
 
 private slots:
-    void initTestCase()
-    {
-        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
-        FUnits->Start();
-        QCOMPARE(int(IcmpAccess), 0);
-    }
-    void cleanupTestCase() { FUnits.reset(); }
+    void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::PingSocket)); }
+    void cleanupTestCase() { FUnits.Stop(); }
 
     void answerIsReportedAndCounted()
     {

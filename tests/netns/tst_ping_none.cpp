@@ -13,16 +13,11 @@ using pingnet::Events;
 class TestPingNone : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<UnitsStarted> FUnits;
+    pingnet::Units FUnits;
 
 private slots:
-    void initTestCase()
-    {
-        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
-        FUnits->Start();
-        QCOMPARE(int(IcmpAccess), 4);
-    }
-    void cleanupTestCase() { FUnits.reset(); }
+    void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::None)); }
+    void cleanupTestCase() { FUnits.Stop(); }
 
     void everyPingRaises()
     {

@@ -51,16 +51,11 @@ QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp
 class TestPingRaw : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<UnitsStarted> FUnits;
+    pingnet::Units FUnits;
 
 private slots:
-    void initTestCase()
-    {
-        FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
-        FUnits->Start();
-        QCOMPARE(int(IcmpAccess), 1);
-    }
-    void cleanupTestCase() { FUnits.reset(); }
+    void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::RawSocket)); }
+    void cleanupTestCase() { FUnits.Stop(); }
 
     void answerIsReportedWhenItArrives()
     {

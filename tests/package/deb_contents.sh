@@ -11,18 +11,7 @@ deb=$(ls "$out"/tavrel_*.deb 2>/dev/null | head -n1)
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listing" | sort)
 
-expect=(
-  usr/bin/tavrel
-  "usr/share/applications/$id.desktop"
-  "usr/share/metainfo/$id.metainfo.xml"
-  usr/share/man/man1/tavrel.1.gz
-  usr/share/icons/hicolor/scalable/apps/tavrel.svg
-  usr/share/doc/tavrel/copyright
-  usr/share/doc/tavrel/changelog.gz
-)
-for size in 16 22 24 32 48 64 128 256; do
-  expect+=("usr/share/icons/hicolor/${size}x${size}/apps/tavrel.png")
-done
+mapfile -t expect < <(install_tree_files "$id")
 diffs=$(diff <(printf '%s\n' "${expect[@]}" | sort) <(printf '%s\n' "$files"))
 [[ -z "$diffs" ]] || fail "file list differs (< expected, > packaged): $diffs"
 

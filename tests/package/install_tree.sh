@@ -9,18 +9,7 @@ build=$1 root=$2 id=$3
 rm -rf "$root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null || { echo "install failed" >&2; exit 1; }
 
-expect=(
-  usr/bin/tavrel
-  "usr/share/applications/$id.desktop"
-  "usr/share/metainfo/$id.metainfo.xml"
-  usr/share/man/man1/tavrel.1.gz
-  usr/share/icons/hicolor/scalable/apps/tavrel.svg
-  usr/share/doc/tavrel/copyright
-  usr/share/doc/tavrel/changelog.gz
-)
-for size in 16 22 24 32 48 64 128 256; do
-  expect+=("usr/share/icons/hicolor/${size}x${size}/apps/tavrel.png")
-done
+mapfile -t expect < <(install_tree_files "$id")
 
 for f in "${expect[@]}"; do
   [[ -f "$root/$f" ]] || fail "missing $f"
@@ -37,7 +26,7 @@ setid=$(find "$root" -perm /6000 -printf '%P\n')
 
 # Each PNG holds the size its folder names.
 need_tool file file
-for size in 16 22 24 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/tavrel.png"
   [[ -f "$png" ]] || continue
   file -b "$png" | grep -q "^PNG image data, $size x $size," ||

@@ -57,17 +57,6 @@ public:
     }
 
 // The same for window tests in private namespaces, which are entered first,
-// before any thread exists; skips (77) with the reason where they cannot be.
+// before any thread exists.
 #define TAVREL_NETNS_GUI_TEST_MAIN(TestObject)                                                     \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        if (!netns::EnterPrivateNamespaces(&whyNot)) {                                             \
-            std::printf("SKIP: %s\n", qPrintable(whyNot));                                         \
-            return 77;                                                                             \
-        }                                                                                          \
-        TApplication app(argc, argv);                                                              \
-        ApplyProgramLook();                                                                        \
-        TestObject tc;                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+    TAVREL_PREPARED_TEST_MAIN(TestObject, netns::EnterPrivateNamespaces, TApplication, ApplyProgramLook();)

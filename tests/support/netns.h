@@ -77,17 +77,25 @@ QString ScratchDir();
 
 } // namespace netns
 
-// main() for a test that needs the namespaces; skips (exit code 77) with a
-// one-line reason where it cannot have them.
-#define TAVREL_NETNS_TEST_MAIN(TestObject)                                                         \
+// main() for a test that must prepare its process before any thread exists
+// (enter its namespaces, drop a capability): `prepare` takes a QString * for
+// the reason and says whether it worked; where not, the test skips (exit code
+// 77) with that one-line reason. Then `Application` is made, the statements
+// after it run, and the test object runs.
+#define TAVREL_PREPARED_TEST_MAIN(TestObject, prepare, Application, ...)                           \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         QString whyNot;                                                                            \
-        if (!netns::EnterPrivateNamespaces(&whyNot)) {                                             \
+        if (!(prepare)(&whyNot)) {                                                                 \
             std::printf("SKIP: %s\n", qPrintable(whyNot));                                         \
             return 77;                                                                             \
         }                                                                                          \
-        QApplication app(argc, argv);                                                              \
+        Application app(argc, argv);                                                               \
+        __VA_ARGS__                                                                                \
         TestObject tc;                                                                             \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+// main() for a test that needs the namespaces.
+#define TAVREL_NETNS_TEST_MAIN(TestObject)                                                         \
+    TAVREL_PREPARED_TEST_MAIN(TestObject, netns::EnterPrivateNamespaces, QApplication)

@@ -4,7 +4,10 @@
 
 #include <utility>
 
-// Owns one socket of the socket library and closes it when it goes.
+// Owns one socket (or ICMP echo handle: both are a descriptor underneath) and
+// closes it when it goes. It closes the descriptor itself rather than through
+// closesocket(), so a socket still held after the library's last clean-up is
+// not leaked.
 class TSocketHandle
 {
 public:
@@ -25,12 +28,9 @@ public:
 
     bool Valid() const { return FSocket != winsock::INVALID_SOCKET; }
     winsock::SOCKET Get() const { return FSocket; }
+    int Fd() const { return winsock::SocketFd(FSocket); }
     winsock::SOCKET Release() { return std::exchange(FSocket, winsock::INVALID_SOCKET); }
-    void Close()
-    {
-        if (Valid())
-            winsock::closesocket(Release());
-    }
+    void Close();
 
 private:
     winsock::SOCKET FSocket = winsock::INVALID_SOCKET;

@@ -1,0 +1,9 @@
+#include "sockethandle.h"
+
+#include <unistd.h>
+
+void TSocketHandle::Close()
+{
+    if (const int fd = winsock::SocketFd(Release()); fd >= 0)
+        ::close(fd);
+}
