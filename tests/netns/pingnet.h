@@ -207,6 +207,36 @@ struct Events {
     }
 };
 
+// An echo message as the engine writes it: fields least significant byte
+// first, 0xA7 data, a valid checksum.
+inline QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64)
+{
+    QByteArray m(12 + dataBytes, char(0xA7));
+    m[0] = char(type);
+    m[1] = m[2] = m[3] = 0;
+    m[4] = char(identifier & 0xFF);
+    m[5] = char(identifier >> 8);
+    m[6] = m[7] = 0;
+    for (int i = 0; i < 4; ++i)
+        m[8 + i] = char(stamp >> (8 * i));
+    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
+    std::memcpy(m.data() + 2, &sum, 2);
+    return m;
+}
+
+// An IPv4 datagram from the peer to us carrying `payload`, whose first byte
+// says a header of `words` 32-bit words; `optionBytes` of no-operation options
+// (the last one the end of the list) follow the fixed 20 bytes. The kernel
+// fills in the total length, id and header checksum.
+inline QByteArray Datagram(const QByteArray &payload, int words = 5, int optionBytes = 0)
+{
+    QByteArray ip = QByteArray(1, char(0x40 | words)) +
+                    QByteArray::fromHex("00" "0000" "0000" "0000" "40" "01" "0000" "0a070002" "0a070001");
+    if (optionBytes > 0)
+        ip += QByteArray(optionBytes - 1, char(0x01)) + QByteArray(1, char(0x00));
+    return ip + payload;
+}
+
 // Standard Internet checksum over the bytes as they are on the wire.
 inline bool ChecksumHolds(const QByteArray &message)
 {

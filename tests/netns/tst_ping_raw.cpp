@@ -10,41 +10,9 @@
 #include <QTimer>
 
 using pingnet::Events;
+using pingnet::Datagram;
+using pingnet::Icmp;
 using pingnet::Net;
-
-namespace {
-
-// An IPv4 datagram from the peer to us carrying `icmp`; `options` makes the
-// header 24 bytes long.
-QByteArray Datagram(const QByteArray &icmp, bool options = false)
-{
-    // Version and length, TOS, total length and id (the kernel fills both
-    // in), no fragment, TTL 64, ICMP, checksum (the kernel's), source, target.
-    QByteArray ip = QByteArray::fromHex(options ? "46" : "45") +
-                    QByteArray::fromHex("00" "0000" "0000" "0000" "40" "01" "0000" "0a070002" "0a070001");
-    if (options)
-        ip += QByteArray::fromHex("01010100"); // three no-operations and the end
-    return ip + icmp;
-}
-
-// An ICMP message with a valid checksum: type, identifier and stamp as
-// the engine writes them (least significant byte first).
-QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64)
-{
-    QByteArray m(12 + dataBytes, char(0xA7));
-    m[0] = char(type);
-    m[1] = m[2] = m[3] = 0;
-    m[4] = char(identifier & 0xFF);
-    m[5] = char(identifier >> 8);
-    m[6] = m[7] = 0;
-    for (int i = 0; i < 4; ++i)
-        m[8 + i] = char(stamp >> (8 * i));
-    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
-    std::memcpy(m.data() + 2, &sum, 2);
-    return m;
-}
-
-} // namespace
 
 // The raw-socket way, as root: requests built byte by byte, answers read
 // from the socket's notifications.
@@ -209,7 +177,7 @@ private slots:
         QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, now, 0).left(8))));
         QVERIFY(net.SendFromPeer(to, Datagram(QByteArray::fromHex("00000000"))));
         // An IP header with options.
-        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, now), true)));
+        QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, now), 6, 4)));
         // Someone else's identifier.
         QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, std::uint16_t(id ^ 0x0101), now))));
         // A request that happens to carry our identifier.
