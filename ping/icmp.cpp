@@ -284,8 +284,10 @@ void TPing::ReadEchoReply()
     const std::int32_t roundtime = RoundTripSince(answer->Stamp, HourMilliseconds());
     if (OnPing)
         OnPing(this, 0, answer->Source, roundtime);
-    // Also a late answer, after its request ran out of time, counts.
-    ++FReceived;
+    // Also a late answer, after its request ran out of time, counts. A
+    // flood of forged answers stops the count at its top, never wraps it.
+    if (FReceived < INT32_MAX)
+        ++FReceived;
     AddRoundTrip(roundtime);
     FPending.Answered(answer->Sequence);
     ScheduleExpiry();
