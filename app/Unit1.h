@@ -107,6 +107,8 @@ private:
     void BuildMenu();
     void BuildComponents();
     void WireEvents();
+    // The ping's tallies as the tooltip and description of mem_out.
+    void ShowPingSummary();
 
     double FScale = 1.0;
 

@@ -4,9 +4,12 @@
 #include "icmp.h"
 #include "linelist.h"
 #include "messages.h"
+#include "pingsummary.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
 
 std::int32_t PingCount = 0;
 
@@ -21,6 +24,10 @@ void TForm1::xpingClick(QObject *)
     Ping->SetHostname(host);
     mem_out->Clear();
     PingCount = 0;
+    // The list tells its tallies from the first Start on, and each run
+    // counts afresh.
+    connect(Ping, &TPing::TalliesChanged, this, &TForm1::ShowPingSummary, Qt::UniqueConnection);
+    Ping->ResetTallies();
     // A running ping keeps its rhythm.
     if (!Timer->isActive())
         Timer->start();
@@ -52,4 +59,16 @@ void TForm1::PingPing(QObject *, std::int32_t status, std::int32_t, std::int32_t
                      QStringLiteral("ms"));
     else
         mem_out->Add(QString::number(PingCount) + QStringLiteral(". ...gescheitert"));
+}
+
+void TForm1::ShowPingSummary()
+{
+    const QString text = PingSummary(Ping->Figures());
+    if (text == mem_out->toolTip())
+        return;
+    // A tooltip on screen shows the new figures at once.
+    if (QToolTip::isVisible() && QToolTip::text() == mem_out->toolTip())
+        QToolTip::showText(QCursor::pos(), text, mem_out);
+    mem_out->setToolTip(text);
+    mem_out->setAccessibleDescription(text);
 }

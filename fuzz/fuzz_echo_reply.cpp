@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::int32_t source;
     std::memcpy(&source, &datagram[12], sizeof source);
     FUZZ_CHECK(answer->Source == source);
+    FUZZ_CHECK(answer->Sequence == (datagram[26] | datagram[27] << 8));
     const std::int32_t roundtime = RoundTripSince(answer->Stamp, now);
     FUZZ_CHECK(roundtime >= 0 && roundtime < 3'600'000);
     return 0;

@@ -6,7 +6,10 @@
 #include "winsock.h"
 
 #include <QTime>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +31,7 @@ constexpr int IpVersionAndLength = 0;
 constexpr int IpSource = 12;
 constexpr int IcmpType = 20;
 constexpr int EchoedIdentifier = 24;
+constexpr int EchoedSequence = 26;
 constexpr int EchoedStamp = 28;
 constexpr int TestedBytes = 32;
 
@@ -163,7 +167,14 @@ void TICMP::SocketReadable()
 
 // --- TPing -------------------------------------------------------------
 
-TPing::TPing(QObject *owner) : TICMP(owner) { FBlocksize = 64; }
+TPing::TPing(QObject *owner) : TICMP(owner), FExpiry(new QTimer(this))
+{
+    FBlocksize = 64;
+    FExpiry->setSingleShot(true);
+    // Precise: a coarse timer may fire early and find nothing run out yet.
+    FExpiry->setTimerType(Qt::PreciseTimer);
+    connect(FExpiry, &QTimer::timeout, this, &TPing::ExpirePending);
+}
 
 void TPing::SendPing()
 {
@@ -180,6 +191,7 @@ void TPing::SendPing()
     default:
         throw EICMPError(QStringLiteral("No ICMP available"));
     }
+    emit TalliesChanged();
 }
 
 void TPing::SendByEchoFunctions()
@@ -207,7 +219,8 @@ void TPing::SendByEchoFunctions()
     if (OnPing)
         OnPing(this, static_cast<std::int32_t>(record.Status), static_cast<std::int32_t>(record.Address),
                static_cast<std::int32_t>(record.RoundTripTime));
-    if (record.Status == icmpdll::IP_SUCCESS && record.Address == FAddress) {
+    // Every answer that got its round-trip line counts, whoever sent it.
+    if (record.Status == icmpdll::IP_SUCCESS) {
         ++FReceived;
         AddRoundTrip(static_cast<std::int32_t>(record.RoundTripTime));
     }
@@ -220,6 +233,7 @@ void TPing::SendByRawSocket()
         return;
     ++FSent;
     SendEchoRequest();
+    ScheduleExpiry();
 }
 
 void TPing::SendEchoRequest()
@@ -230,7 +244,8 @@ void TPing::SendEchoRequest()
     request[1] = 0;
     request[2] = request[3] = 0;
     PutLittleEndian(&request[4], Identifier(), 2);
-    PutLittleEndian(&request[6], EchoSequence, 2);
+    const std::uint16_t sequence = EchoSequence;
+    PutLittleEndian(&request[6], sequence, 2);
     ++EchoSequence;
     PutLittleEndian(&request[8], static_cast<std::uint32_t>(HourMilliseconds()), 4);
     const std::uint16_t checksum = IcmpChecksum(request.data(), length);
@@ -241,8 +256,12 @@ void TPing::SendEchoRequest()
     to.sin_port = 0;
     to.sin_addr.s_addr = FAddress;
     if (winsock::sendto(FSocket.Get(), reinterpret_cast<const char *>(request.data()), length, 0,
-                        reinterpret_cast<const sockaddr *>(&to), sizeof to) == winsock::SOCKET_ERROR)
+                        reinterpret_cast<const sockaddr *>(&to), sizeof to) == winsock::SOCKET_ERROR) {
         (void)winsock::WSAGetLastError();
+        return;
+    }
+    // Only a request that left can still be answered.
+    FPending.Sent(sequence, TPendingRequests::Clock::now());
 }
 
 void TPing::SocketReadable() { ReadEchoReply(); }
@@ -259,9 +278,19 @@ void TPing::ReadEchoReply()
         return;
     const std::optional<TEchoAnswer> answer =
         CheckEchoReply({buffer.data(), static_cast<std::size_t>(received)}, Identifier());
-    if (!answer || !OnPing)
+    if (!answer)
         return;
-    OnPing(this, 0, answer->Source, RoundTripSince(answer->Stamp, HourMilliseconds()));
+    const std::int32_t roundtime = RoundTripSince(answer->Stamp, HourMilliseconds());
+    if (OnPing)
+        OnPing(this, 0, answer->Source, roundtime);
+    // Also a late answer, after its request ran out of time, counts. A
+    // flood of forged answers stops the count at its top, never wraps it.
+    if (FReceived < INT32_MAX)
+        ++FReceived;
+    AddRoundTrip(roundtime);
+    FPending.Answered(answer->Sequence);
+    ScheduleExpiry();
+    emit TalliesChanged();
 }
 
 std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier)
@@ -284,6 +313,7 @@ std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram
     TEchoAnswer answer;
     std::memcpy(&answer.Source, &datagram[IpSource], sizeof answer.Source);
     answer.Stamp = stamp;
+    answer.Sequence = static_cast<std::uint16_t>(GetLittleEndian(&datagram[EchoedSequence], 2));
     return answer;
 }
 
@@ -298,9 +328,52 @@ std::int32_t RoundTripSince(std::uint32_t stamp, std::int32_t now)
 
 void TPing::AddRoundTrip(std::int32_t t)
 {
-    if (t < FMinTime)
+    if (!FMinTime || t < *FMinTime)
         FMinTime = t;
     if (t > FMaxTime)
         FMaxTime = t;
     FSumTime += t;
+}
+
+TPingFigures TPing::Figures() const
+{
+    TPingFigures figures;
+    figures.Sent = FSent;
+    figures.Received = FReceived;
+    figures.Pending = FPending.Count(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
+    figures.MinTime = FMinTime;
+    figures.MaxTime = FMaxTime;
+    figures.SumTime = FSumTime;
+    return figures;
+}
+
+void TPing::ResetTallies()
+{
+    FReceived = 0;
+    FSent = 0;
+    FMaxTime = 0;
+    FMinTime.reset();
+    FSumTime = 0;
+    FPending.Clear();
+    FExpiry->stop();
+    emit TalliesChanged();
+}
+
+void TPing::ExpirePending()
+{
+    FPending.Expire(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
+    ScheduleExpiry();
+    emit TalliesChanged();
+}
+
+void TPing::ScheduleExpiry()
+{
+    const std::optional<TPendingRequests::Clock::time_point> next =
+        FPending.NextExpiry(std::chrono::milliseconds(FTimeout));
+    if (!next) {
+        FExpiry->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - TPendingRequests::Clock::now()).count();
+    FExpiry->start(static_cast<int>(std::clamp<decltype(wait)>(wait, 0, INT_MAX)));
 }

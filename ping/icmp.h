@@ -4,6 +4,8 @@
 // socket or the echo functions, as the start-up probe found ICMP reachable.
 
 #include "Exception.h"
+#include "pendingrequests.h"
+#include "pingfigures.h"
 #include "sockethandle.h"
 
 #include <QObject>
@@ -17,6 +19,7 @@
 #include <span>
 
 class QSocketNotifier;
+class QTimer;
 
 // Reports one outcome: status 0 for an answer (ip = who answered, roundtime
 // in ms), otherwise an echo status (ip = target, roundtime 0 for a time-out).
@@ -55,6 +58,7 @@ std::int32_t HourMilliseconds();
 struct TEchoAnswer {
     std::int32_t Source = 0; // who answered, network byte order
     std::uint32_t Stamp = 0; // the stamp echoed back, ms into the hour
+    std::uint16_t Sequence = 0; // the sequence number echoed back
 };
 // Reads a datagram as the raw socket delivered it, IPv4 header first: an
 // answer to the engine whose requests carry `identifier`, or nothing.
@@ -129,12 +133,21 @@ public:
 
     TPingEvent OnPing;
 
-    // Tallies; nothing in the program reads them.
+    // Tallies of the current run: requests, and the answers reported with
+    // their round trip, on either way.
     std::int32_t Received() const { return FReceived; }
     std::int32_t Sent() const { return FSent; }
     std::int32_t MaxTime() const { return FMaxTime; }
-    std::int32_t MinTime() const { return FMinTime; }
+    std::optional<std::int32_t> MinTime() const { return FMinTime; }
     long double SumTime() const { return FSumTime; }
+    // The tallies now, with the requests that may still be answered.
+    TPingFigures Figures() const;
+    // A new run: every tally back to nothing.
+    void ResetTallies();
+
+signals:
+    // A tally changed, or a request ran out of time to be answered.
+    void TalliesChanged();
 
 protected:
     void SocketReadable() override;
@@ -145,10 +158,16 @@ private:
     void SendEchoRequest();
     void ReadEchoReply();
     void AddRoundTrip(std::int32_t t);
+    void ExpirePending();
+    void ScheduleExpiry();
 
     std::int32_t FReceived = 0;
     std::int32_t FSent = 0;
     std::int32_t FMaxTime = 0;
-    std::int32_t FMinTime = 0;
+    std::optional<std::int32_t> FMinTime;
     long double FSumTime = 0;
+    // Raw-socket requests that may still be answered, and the timer that
+    // tells when the oldest of them runs out.
+    TPendingRequests FPending;
+    QTimer *FExpiry = nullptr;
 };

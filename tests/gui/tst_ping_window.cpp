@@ -27,6 +27,9 @@ private slots:
         QVERIFY(!form.Timer->isActive());
         QCOMPARE(form.mem_out->Count(), 1);
         QCOMPARE(PingCount, 1);
+        // No run, no summary.
+        QCOMPARE(form.mem_out->toolTip(), QString());
+        QCOMPARE(form.mem_out->accessibleDescription(), QString());
     }
 
     void startTakesTheHostAsTypedAndStartsAfresh()
@@ -39,6 +42,8 @@ private slots:
         QCOMPARE(form.Ping->Hostname(), QStringLiteral("  "));
         QCOMPARE(form.mem_out->Count(), 0);
         QCOMPARE(PingCount, 0);
+        QCOMPARE(form.mem_out->toolTip(), QStringLiteral("0 gesendet, 0 empfangen, 0 % Verlust"));
+        QCOMPARE(form.mem_out->accessibleDescription(), form.mem_out->toolTip());
         QVERIFY(form.Timer->isActive());
         QCOMPARE(form.Timer->interval(), 1000);
         QVERIFY(f.Messages.All.empty());

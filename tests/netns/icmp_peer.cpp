@@ -1,7 +1,10 @@
 // Test helper run inside a peer namespace (or the test's own) with
 // CAP_NET_RAW:
-//   icmp_peer answer LOG DELAY_MS   log each echo request; answer it after
-//                                   DELAY_MS unless DELAY_MS is negative
+//   icmp_peer answer LOG DELAY_MS [EVERY]
+//                                   log each echo request; answer it after
+//                                   DELAY_MS unless DELAY_MS is negative;
+//                                   with EVERY, answer only the first request
+//                                   and each EVERY-th after it
 //   icmp_peer send TO HEX           send HEX as a whole IPv4 datagram (the
 //                                   kernel fills in length and checksum)
 // LOG gets "ready" once listening, then per request:
@@ -11,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +47,7 @@ std::string Hex(const std::uint8_t *data, std::size_t length)
     return text;
 }
 
-int Answer(const char *logPath, int delayMs)
+int Answer(const char *logPath, int delayMs, int every)
 {
     const int s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     FILE *log = std::fopen(logPath, "w");
@@ -52,6 +56,7 @@ int Answer(const char *logPath, int delayMs)
     std::fprintf(log, "ready\n");
     std::fflush(log);
     std::vector<std::uint8_t> buffer(70000);
+    long requests = 0;
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
@@ -65,7 +70,7 @@ int Answer(const char *logPath, int delayMs)
         const std::size_t length = static_cast<std::size_t>(n) - header;
         std::fprintf(log, "%s %d %s\n", inet_ntoa(from.sin_addr), buffer[8], Hex(icmp, length).c_str());
         std::fflush(log);
-        if (delayMs < 0)
+        if (delayMs < 0 || requests++ % every != 0)
             continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         icmp[0] = 0;
@@ -97,10 +102,10 @@ int Send(const char *to, const char *hex)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "answer") == 0)
-        return Answer(argv[2], std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "answer") == 0)
+        return Answer(argv[2], std::atoi(argv[3]), argc == 5 ? std::max(1, std::atoi(argv[4])) : 1);
     if (argc == 4 && std::strcmp(argv[1], "send") == 0)
         return Send(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: icmp_peer answer LOG DELAY_MS | send TO HEX\n");
+    std::fprintf(stderr, "usage: icmp_peer answer LOG DELAY_MS [EVERY] | send TO HEX\n");
     return 2;
 }

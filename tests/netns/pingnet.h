@@ -100,12 +100,13 @@ public:
     bool Silence() { return Peer.MustRun(QStringLiteral("sysctl -qw net.ipv4.icmp_echo_ignore_all=1")); }
 
     // Starts the helper in the peer: it logs every echo request and answers
-    // it after `delayMs` (never when negative). Returns the log's path.
-    QString StartAnswerer(int delayMs)
+    // it after `delayMs` (never when negative); with `every` > 1 only the
+    // first request and each `every`-th after it. Returns the log's path.
+    QString StartAnswerer(int delayMs, int every = 1)
     {
         const QString log = QStringLiteral("%1/answerer-%2.log").arg(netns::ScratchDir()).arg(FLocal);
         QFile::remove(log);
-        Peer.Spawn({HelperProgram(), QStringLiteral("answer"), log, QString::number(delayMs)});
+        Peer.Spawn({HelperProgram(), QStringLiteral("answer"), log, QString::number(delayMs), QString::number(every)});
         // Wait until it listens.
         for (int i = 0; i < 200 && !ReadLog(log).startsWith("ready"); ++i)
             QTest::qWait(10);

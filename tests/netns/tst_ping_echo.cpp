@@ -41,7 +41,7 @@ private slots:
         }
         QCOMPARE(ping.Sent(), 2);
         QCOMPARE(ping.Received(), 2);
-        QCOMPARE(ping.MinTime(), 0);
+        QCOMPARE(ping.MinTime(), std::min(events.All[0].roundtime, events.All[1].roundtime));
         QCOMPARE(ping.MaxTime(), std::max(events.All[0].roundtime, events.All[1].roundtime));
         QCOMPARE(double(ping.SumTime()), double(events.All[0].roundtime + events.All[1].roundtime));
     }
@@ -84,6 +84,7 @@ private slots:
         QCOMPARE(ping.Sent(), 1);
         QCOMPARE(ping.Received(), 0);
         QCOMPARE(ping.MaxTime(), 0);
+        QVERIFY(!ping.MinTime());
     }
 
     void requestAsThePeerSeesIt_data()

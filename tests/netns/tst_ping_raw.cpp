@@ -41,7 +41,9 @@ private slots:
         QCOMPARE(events.All[0].ip, QStringLiteral("10.7.0.2"));
         QVERIFY(events.All[0].roundtime >= 0 && events.All[0].roundtime < 100);
         QCOMPARE(ping.Sent(), 1);
-        QCOMPARE(ping.Received(), 0); // this way keeps no tallies
+        QCOMPARE(ping.Received(), 1);
+        QCOMPARE(ping.MinTime(), events.All[0].roundtime);
+        QCOMPARE(ping.MaxTime(), events.All[0].roundtime);
     }
 
     void requestBytesOnTheWire_data()
@@ -287,7 +289,7 @@ private slots:
         QTest::qWait(2300);
         f.Click(form.xpingstop);
         QCOMPARE(form.mem_out->Count(), 0);
-        QVERIFY(form.Ping->Sent() >= 5);
+        QCOMPARE(form.Ping->Sent(), 2); // this run's requests only
         QVERIFY(f.Messages.All.empty());
     }
 };
