@@ -11,16 +11,19 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // Message boxes stand at the centre of the screen, as they have no owner
-// window.
+// window. One larger than the screen keeps its title bar on it.
 void CenterOnScreen(QWidget &box)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
         QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
+        frame.moveCenter(area.center());
+        box.move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
     }
 }
 

@@ -139,6 +139,30 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
+
+    // A text of more lines than the screen holds: the box keeps its top on
+    // the screen and stays centred across.
+    void boxTallerThanTheScreen()
+    {
+        SetMessageDisplays(nullptr);
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("Zeile %1\n").arg(i);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            const QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            seen = true;
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            const QRect frame = box->frameGeometry();
+            box->done(0);
+            QVERIFY(frame.height() > screen.height());
+            QCOMPARE(frame.top(), screen.top());
+            QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+        });
+        ShowErrorMessage(text);
+        QVERIFY(seen);
+    }
 };
 
 TAVREL_GUI_TEST_MAIN(TestMessageBoxes)
