@@ -147,14 +147,14 @@ void TForm1::BuildControls(QWidget *client)
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setVisible(false);
 
-    // The keyboard visits the seven text controls only, in this order.
-    setTabOrder(editIP, editHost);
-    setTabOrder(editHost, Edit1);
-    setTabOrder(Edit1, iphinter);
-    setTabOrder(iphinter, Edit10);
-    setTabOrder(Edit10, edt_hostname);
-    setTabOrder(edt_hostname, mem_out);
-    setTabOrder(mem_out, editIP);
+    // The window's tab order, group by group. Tab stops only at the seven
+    // text controls, but the buttons keep their places in the chain: after a
+    // click has given one the focus, Tab and Shift+Tab move on from there.
+    const QList<QWidget *> tabOrder = {editIP,   lxButton1,  lxButton2, editHost,     lxButton3,
+                                       Edit1,    lxButton4,  iphinter,  lxButton6,    Edit10,
+                                       xping,    xpingstop,  edt_hostname, mem_out};
+    for (qsizetype i = 0; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[(i + 1) % tabOrder.size()]);
 }
 
 void TForm1::BuildMenu()

@@ -135,9 +135,7 @@ void TForm2::Label3Click(QObject *) { OpenWebPage(QString::fromUtf8(HomePageAddr
 
 void OpenWebPage(const QString &address)
 {
-    const QString program = platform::HtmlHandlerProgram();
-    if (program.isEmpty())
-        return;
-    // Whether the browser started is not examined: nothing is ever reported.
-    platform::StartProgram(program, address);
+    // Whether a browser was found and started is not examined: nothing is
+    // ever reported.
+    platform::OpenWithHtmlHandler(address);
 }

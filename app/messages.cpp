@@ -9,29 +9,67 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
-// Message boxes center on the screen, as they have no owner window.
-void centerOnScreen(QWidget &box)
+// Message boxes stand at the centre of the screen, as they have no owner
+// window. One larger than the screen keeps its title bar on it.
+void CenterOnScreen(QWidget &box)
 {
-    box.adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
         QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
+        frame.moveCenter(area.center());
+        box.move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
     }
 }
 
+// A message box centred in the size it is shown in: QMessageBox settles its
+// size (wrapping a long text) only as it is shown, and the window manager's
+// frame is known only once the box is mapped, so it is centred at both
+// moments.
+class TMessageBox final : public QMessageBox
+{
+public:
+    TMessageBox(Icon icon, const QString &caption, const QString &text)
+        : QMessageBox(icon, caption, text, QMessageBox::Ok)
+    {
+        // Outside text (resolver answers, server bodies) is never markup.
+        setTextFormat(Qt::PlainText);
+        setWindowModality(Qt::ApplicationModal);
+        setDefaultButton(QMessageBox::Ok);
+        setEscapeButton(QMessageBox::Ok);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        CenterOnScreen(*this);
+        FFramePending = true;
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (FFramePending && watched == windowHandle() && event->type() == QEvent::Expose) {
+            FFramePending = false;
+            CenterOnScreen(*this);
+        }
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    bool FFramePending = false;
+};
+
 int execBox(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
-    // Outside text (resolver answers, server bodies) is never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    centerOnScreen(box);
+    TMessageBox box(icon, caption, text);
     return box.exec();
 }
 
@@ -41,15 +79,10 @@ public:
     void ShowMessage(const QString &text) override
     {
         // Word-wrapped to at most half the screen's width.
-        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Ok);
+        TMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text);
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             box.setStyleSheet(QStringLiteral("QLabel { max-width: %1px; }")
                                   .arg(screen->availableGeometry().width() / 2));
-        centerOnScreen(box);
         box.exec();
     }
 

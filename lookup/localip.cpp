@@ -1,11 +1,28 @@
 #include "localip.h"
 
+#include "ownaddresses.h"
 #include "winsock.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace ws = winsock;
+
+namespace {
+
+// 127.0.0.0/8, for an address in network byte order.
+bool IsLoopback(std::uint32_t address)
+{
+    std::array<unsigned char, 4> bytes{};
+    std::memcpy(bytes.data(), &address, bytes.size());
+    return bytes[0] == 127;
+}
+
+} // namespace
 
 QString GetLocalIP(int index)
 {
@@ -24,14 +41,24 @@ QString GetLocalIP(int index)
     const ws::HOSTENT *entry = name[0] != '\0' ? ws::gethostbyname(name.data()) : nullptr;
     if (entry == nullptr) {
         result = QStringLiteral("127.0.0.1");
-    } else if (index >= 0 && entry->h_addr_list != nullptr) {
-        for (int i = 0; entry->h_addr_list[i] != nullptr; ++i) {
-            if (i == index) {
-                in_addr address{};
-                std::memcpy(&address, entry->h_addr_list[i], sizeof address);
-                result = QString::fromLatin1(ws::inet_ntoa(address));
-                break;
-            }
+    } else {
+        std::vector<std::uint32_t> addresses;
+        for (int i = 0; entry->h_addr_list != nullptr && entry->h_addr_list[i] != nullptr; ++i) {
+            in_addr address{};
+            std::memcpy(&address, entry->h_addr_list[i], sizeof address);
+            addresses.push_back(address.s_addr);
+        }
+        // Debian and Ubuntu map the own name to 127.0.1.1 in /etc/hosts. Where
+        // the resolver knows nothing but loopback, the interfaces' own
+        // addresses answer, as the adapters' addresses do on Windows.
+        if (!addresses.empty() && std::all_of(addresses.begin(), addresses.end(), IsLoopback)) {
+            if (auto own = platform::OwnIPv4Addresses(); !own.empty())
+                addresses = std::move(own);
+        }
+        if (index >= 0 && static_cast<std::size_t>(index) < addresses.size()) {
+            in_addr address{};
+            address.s_addr = addresses[static_cast<std::size_t>(index)];
+            result = QString::fromLatin1(ws::inet_ntoa(address));
         }
     }
 

@@ -7,13 +7,17 @@
 
 namespace platform {
 
-// The program of the desktop's default handler for text/html (the XDG MIME
-// associations), as an absolute path; empty when none is registered or its
-// program cannot be found. Looked up afresh on every call.
-QString HtmlHandlerProgram();
+// The command line of the desktop's default handler for text/html (the XDG
+// MIME associations), as its desktop entry gives it; empty when none is
+// registered. Looked up afresh on every call.
+QString HtmlHandlerCommandLine();
 
-// Starts `program` detached, with `argument` as its one and only argument,
-// directly and never through a shell. False when it could not be started.
-bool StartProgram(const QString &program, const QString &argument);
+// Starts the desktop's default handler for text/html on `address`, as the
+// desktop itself does: GIO runs the entry's whole command line (wrappers
+// such as `env ...` or `flatpak run ...` included) with `address` as its one
+// URI, directly and never through a shell, and does not wait for it. The
+// handler is looked up afresh. False when none is registered or it could
+// not be started.
+bool OpenWithHtmlHandler(const QString &address);
 
 } // namespace platform

@@ -24,6 +24,8 @@ class TestAboutBox : public QObject
     Q_OBJECT
 private:
     QTemporaryDir FHome;
+    // An address with what a shell or a field-code expansion might mangle.
+    const QString PageWithSpecials = QStringLiteral("https://example.org/a page?x=1&y=%41;$(id)");
 
     QString Path(const QString &relative) const { return FHome.filePath(relative); }
 
@@ -39,16 +41,18 @@ private:
         return true;
     }
 
-    // A program that notes each start, with its arguments, as one file.
-    QString MakeRecorder(const QString &name)
+    // A program that notes each start, with its arguments, as one file (and
+    // the variable TAVREL_TEST_VAR in another). `then` runs after that.
+    QString MakeRecorder(const QString &name, const QString &then = {})
     {
         const QString program = Path(QStringLiteral("bin/") + name);
-        const QString calls = Path(QStringLiteral("calls"));
         Write(program,
               QStringLiteral("#!/bin/sh\n"
-                             "f='%1/%2.'$$\n"
-                             "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f\"\n")
-                  .arg(calls, name)
+                             "f='%1/%3.'$$\n"
+                             "printf '%s' \"${TAVREL_TEST_VAR-unset}\" > '%2/%3.'$$\n"
+                             "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f\"\n"
+                             "%4\n")
+                  .arg(Path(QStringLiteral("calls")), Path(QStringLiteral("env")), name, then)
                   .toUtf8(),
               true);
         return program;
@@ -90,10 +94,42 @@ private:
         }
         return calls;
     }
+    // TAVREL_TEST_VAR as each start of a recorder saw it.
+    QStringList Environments() const
+    {
+        QStringList values;
+        const QDir dir(Path(QStringLiteral("env")));
+        for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Time)) {
+            QFile file(info.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly))
+                values << QString::fromUtf8(file.readAll());
+        }
+        return values;
+    }
     void ClearCalls()
     {
-        QDir(Path(QStringLiteral("calls"))).removeRecursively();
-        QDir().mkpath(Path(QStringLiteral("calls")));
+        for (const QString &dir : {QStringLiteral("calls"), QStringLiteral("env")}) {
+            QDir(Path(dir)).removeRecursively();
+            QDir().mkpath(Path(dir));
+        }
+    }
+
+    // Children of this process that ended and were never reaped.
+    static int ZombieChildren()
+    {
+        int zombies = 0;
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && rest[0] == "Z" && rest[1] == self.toLatin1())
+                ++zombies;
+        }
+        return zombies;
     }
 
     // Runs `during` while the box is shown modally; closes it afterwards
@@ -129,7 +165,7 @@ private slots:
     {
         RemoveHandler();
         ClearCalls();
-        QTRY_COMPARE(platform::HtmlHandlerProgram(), QString());
+        QTRY_COMPARE(platform::HtmlHandlerCommandLine(), QString());
     }
 
     void frameAndPicture()
@@ -300,8 +336,8 @@ private slots:
 
     void linkStartsTheBrowserOnTheHomePage()
     {
-        RegisterHandler(MakeRecorder(QStringLiteral("browser")) + QStringLiteral(" --new-window %u"));
-        QTRY_VERIFY(!platform::HtmlHandlerProgram().isEmpty());
+        RegisterHandler(MakeRecorder(QStringLiteral("browser")) + QStringLiteral(" %u"));
+        QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
         FormFixture f;
         TForm2 box(f.Form.get());
         WhileShown(box, [&] {
@@ -310,11 +346,77 @@ private slots:
             FormFixture::Click(box.Label3); // each click on its own
             QTRY_COMPARE(Calls().size(), 2);
         });
-        // The home page as the one and only argument; the handler's own
-        // arguments are not passed.
+        // The home page as the one and only argument.
         for (const QStringList &call : Calls())
             QCOMPARE(call, QStringList{QString::fromUtf8(HomePageAddress)});
         QVERIFY(f.Messages.All.empty());
+    }
+
+    // The handler's whole command line runs as its desktop entry says, the
+    // address in the place of its field code; REC stands for the recorder.
+    void handlerCommandLines_data()
+    {
+        QTest::addColumn<QString>("execLine");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("variable");
+        const QString &a = PageWithSpecials;
+        QTest::newRow("plain path") << "REC %u" << QStringList{a} << "unset";
+        QTest::newRow("env wrapper") << "env TAVREL_TEST_VAR=value REC %u" << QStringList{a} << "value";
+        QTest::newRow("%U") << "REC %U" << QStringList{a} << "unset";
+        QTest::newRow("%f") << "REC %f" << QStringList{a} << "unset";
+        QTest::newRow("%F") << "REC %F" << QStringList{a} << "unset";
+        QTest::newRow("no field code") << "REC" << QStringList{a} << "unset";
+        QTest::newRow("own arguments") << "REC --new-window %u" << QStringList{"--new-window", a} << "unset";
+        QTest::newRow("own arguments, %f") << "REC -x %f --y" << QStringList{"-x", a, "--y"} << "unset";
+        QTest::newRow("flatpak style")
+            << "REC run --branch=stable --file-forwarding org.example.Browser @@u %u @@"
+            << QStringList{"run", "--branch=stable", "--file-forwarding", "org.example.Browser", "@@u", a, "@@"}
+            << "unset";
+        QTest::newRow("quoted path with a blank") << "\"REC\" %u" << QStringList{a} << "unset";
+        QTest::newRow("literal percent") << "REC 100%% %f" << QStringList{"100%", a} << "unset";
+    }
+    void handlerCommandLines()
+    {
+        QFETCH(QString, execLine);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, variable);
+        const QString name = execLine.startsWith(QLatin1Char('"')) ? QStringLiteral("web browser")
+                                                                     : QStringLiteral("browser");
+        execLine.replace(QLatin1String("REC"), MakeRecorder(name));
+        RegisterHandler(execLine);
+        QTRY_COMPARE(platform::HtmlHandlerCommandLine(), execLine);
+        RecordingMessages messages;
+        OpenWebPage(PageWithSpecials);
+        QTRY_COMPARE(Calls().size(), 1);
+        QCOMPARE(Calls().first(), arguments);
+        QCOMPARE(Environments(), QStringList{variable});
+        QVERIFY(messages.All.empty());
+    }
+
+    // The click returns while the browser runs on, and no ended child of
+    // ours is left behind.
+    void launchNeitherWaitsNorLeavesZombies()
+    {
+        const QString go = Path(QStringLiteral("go"));
+        const QString released = Path(QStringLiteral("released"));
+        QFile::remove(go);
+        QFile::remove(released);
+        // Waits up to 20 s for the test to go on; only then does it end.
+        RegisterHandler(MakeRecorder(QStringLiteral("browser"),
+                                     QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 200 ]; do"
+                                                    " sleep 0.1; i=$((i+1)); done;"
+                                                    " [ -e '%1' ] && touch '%2'")
+                                         .arg(go, released)) +
+                        QStringLiteral(" %u"));
+        QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
+        OpenWebPage(QStringLiteral("https://example.org/"));
+        // Had the launch waited for the browser, the browser would have given
+        // up waiting before this line.
+        QVERIFY(Write(go, ""));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(released), 30000);
+        QTRY_COMPARE(Calls().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(ZombieChildren(), 0);
     }
 
     void addressIsPassedUntouched_data()
@@ -331,7 +433,7 @@ private slots:
     {
         QFETCH(QString, address);
         RegisterHandler(MakeRecorder(QStringLiteral("browser")) + QStringLiteral(" %u"));
-        QTRY_VERIFY(!platform::HtmlHandlerProgram().isEmpty());
+        QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
         OpenWebPage(address);
         QTRY_COMPARE(Calls().size(), 1);
         QCOMPARE(Calls().first(), QStringList{address});
@@ -376,18 +478,18 @@ private slots:
     void eachClickLooksTheBrowserUpAgain()
     {
         RegisterHandler(MakeRecorder(QStringLiteral("first")) + QStringLiteral(" %u"));
-        QTRY_VERIFY(platform::HtmlHandlerProgram().endsWith(QLatin1String("/first")));
+        QTRY_VERIFY(platform::HtmlHandlerCommandLine().contains(QLatin1String("/first ")));
         OpenWebPage(QStringLiteral("https://one.example/"));
         QTRY_COMPARE(Calls().size(), 1);
 
         RegisterHandler(MakeRecorder(QStringLiteral("second")) + QStringLiteral(" %u"));
-        QTRY_VERIFY(platform::HtmlHandlerProgram().endsWith(QLatin1String("/second")));
+        QTRY_VERIFY(platform::HtmlHandlerCommandLine().contains(QLatin1String("/second ")));
         OpenWebPage(QStringLiteral("https://two.example/"));
         QTRY_COMPARE(Calls().size(), 2);
         QVERIFY(QDir(Path(QStringLiteral("calls"))).entryList({QStringLiteral("second.*")}).size() == 1);
 
         RemoveHandler();
-        QTRY_COMPARE(platform::HtmlHandlerProgram(), QString());
+        QTRY_COMPARE(platform::HtmlHandlerCommandLine(), QString());
         OpenWebPage(QStringLiteral("https://three.example/"));
         QTest::qWait(300);
         QCOMPARE(Calls().size(), 2);

@@ -120,6 +120,47 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.Form->lxButton3);
     }
 
+    // After a click, Tab and Shift+Tab move on from the button's own place in
+    // the window's tab order (group by group, each group in its own order).
+    void tabAfterAButtonClick_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("previous");
+        QTest::newRow("lxButton1") << "lxButton1" << "editHost" << "editIP";
+        QTest::newRow("lxButton2") << "lxButton2" << "editHost" << "editIP";
+        QTest::newRow("lxButton3") << "lxButton3" << "Edit1" << "editHost";
+        QTest::newRow("lxButton4") << "lxButton4" << "iphinter" << "Edit1";
+        QTest::newRow("lxButton6") << "lxButton6" << "Edit10" << "iphinter";
+        QTest::newRow("xping") << "xping" << "edt_hostname" << "Edit10";
+        QTest::newRow("xpingstop") << "xpingstop" << "edt_hostname" << "Edit10";
+    }
+    void tabAfterAButtonClick()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, next);
+        QFETCH(QString, previous);
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        auto *clicked = form.findChild<TlxButton *>(button);
+        QVERIFY(clicked != nullptr);
+        struct Step {
+            Qt::KeyboardModifiers modifiers;
+            QString expected;
+        };
+        for (const Step &step : {Step{Qt::NoModifier, next}, Step{Qt::ShiftModifier, previous}}) {
+            form.editIP->setFocus(Qt::OtherFocusReason);
+            // Pressing gives the focus; released off the button, so that no
+            // handler runs (the public address and the ping would go out).
+            QTest::mousePress(clicked, Qt::LeftButton);
+            QTest::mouseRelease(clicked, Qt::LeftButton, {}, QPoint(-20, -20));
+            QCOMPARE(QApplication::focusWidget(), clicked);
+            QTest::keyClick(clicked, Qt::Key_Tab, step.modifiers);
+            QVERIFY(QApplication::focusWidget() != nullptr);
+            QCOMPARE(QApplication::focusWidget()->objectName(), step.expected);
+        }
+    }
+
     void memo1IsNeverVisible()
     {
         FormFixture f;

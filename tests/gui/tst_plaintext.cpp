@@ -1,4 +1,3 @@
-#include "Exception.h"
 #include "NMHTTP.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -10,11 +9,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -54,45 +50,12 @@ void CheckLabelsShowPlainText(const QWidget *root, const QString &text)
 } // namespace
 
 // Outside text (server bodies, resolver answers, error texts) is shown as the
-// characters it is made of, never read as markup.
+// characters it is made of, never read as markup. (The message boxes are
+// checked with the rest of their looks in tst_messageboxes.)
 class TestPlainText : public QObject
 {
     Q_OBJECT
 private slots:
-    // The real message boxes, closed by a timer as soon as they are up.
-    void messageBoxes_data()
-    {
-        QTest::addColumn<int>("display");
-        QTest::newRow("simple message") << 0;
-        QTest::newRow("error message") << 1;
-        QTest::newRow("exception display") << 2;
-        QTest::newRow("fatal box") << 3;
-    }
-    void messageBoxes()
-    {
-        QFETCH(int, display);
-        SetMessageDisplays(nullptr);
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            seen = true;
-            QCOMPARE(box->textFormat(), Qt::PlainText);
-            CheckLabelsShowPlainText(box, Markup);
-            const auto labels = box->findChildren<QLabel *>();
-            QVERIFY(std::any_of(labels.begin(), labels.end(),
-                                [](const QLabel *l) { return l->text().contains(Markup); }));
-            box->accept();
-        });
-        switch (display) {
-        case 0: ShowMessage(Markup); break;
-        case 1: ShowErrorMessage(Markup); break;
-        case 2: ShowException(Exception(Markup)); break;
-        case 3: Messages().ShowFatal(Markup); break;
-        }
-        QVERIFY(seen);
-    }
-
     // A page of markup from the service reaches the field as its characters.
     void serverBodyInTheWindow()
     {
