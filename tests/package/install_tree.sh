@@ -17,6 +17,7 @@ expect=(
   usr/share/icons/hicolor/scalable/apps/tavrel.svg
   usr/share/doc/tavrel/copyright
   usr/share/doc/tavrel/changelog.gz
+  usr/share/doc/tavrel/examples/tavrel-ip.conf
 )
 for size in 16 22 24 32 48 64 128 256; do
   expect+=("usr/share/icons/hicolor/${size}x${size}/apps/tavrel.png")
