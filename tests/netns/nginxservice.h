@@ -7,6 +7,8 @@
 //   10.77.0.2 port 80    the built-in service host (hosts file)
 //   10.78.0.2 port 80    svc.tavrel.test
 //   10.79.0.2 port 8080  only there
+// and, as behind a reverse proxy, port 8082 on 10.78.0.2 and 10.79.0.2 with
+// the real-IP module trusting 10.78.0.1 alone.
 // nginx runs in the foreground as one process, with every file it writes in
 // the test's scratch directory, and dies with the test.
 
@@ -49,6 +51,14 @@ inline QByteArray Config(const QString &dir)
            "    listen 10.77.0.2:80;\n"
            "    listen 10.78.0.2:80;\n"
            "    listen 10.79.0.2:8080;\n"
+           "    include " SERVICE_SNIPPET ";\n"
+           "  }\n"
+           "  server {\n"
+           "    listen 10.78.0.2:8082;\n"
+           "    listen 10.79.0.2:8082;\n"
+           "    set_real_ip_from 10.78.0.1;\n"
+           "    real_ip_header X-Forwarded-For;\n"
+           "    real_ip_recursive on;\n"
            "    include " SERVICE_SNIPPET ";\n"
            "  }\n"
            "}\n";

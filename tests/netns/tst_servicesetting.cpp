@@ -314,14 +314,28 @@ private slots:
     }
 
     // The snippet answers with the connection's address, whatever a header
-    // of the request claims, and says not to cache it.
+    // of the request claims, and says not to cache it; behind the real-IP
+    // module, a forwarded address counts from a trusted proxy only.
+    void snippetTrustsNoHeader_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("plain") << QStringLiteral("10.77.0.2") << 80 << ViaBuiltIn;
+        QTest::newRow("from the trusted proxy") << QStringLiteral("10.78.0.2") << 8082 << QStringLiteral("203.0.113.9");
+        QTest::newRow("from anyone else") << QStringLiteral("10.79.0.2") << 8082 << ViaPort;
+    }
     void snippetTrustsNoHeader()
     {
+        QFETCH(QString, server);
+        QFETCH(int, port);
+        QFETCH(QString, shown);
         QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("10.77.0.2"), 80);
+        socket.connectToHost(server, quint16(port));
         QVERIFY(socket.waitForConnected(5000));
         socket.write("GET /hcounter/ip.php HTTP/1.0\r\nHost: x\r\nX-Forwarded-For: 203.0.113.9\r\n"
-                     "X-Real-IP: 203.0.113.9\r\nForwarded: for=203.0.113.9\r\n\r\n");
+                     "X-Real-IP: 198.51.100.1\r\nForwarded: for=198.51.100.2\r\n\r\n");
         QByteArray response;
         while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
             response += socket.readAll();
@@ -329,7 +343,7 @@ private slots:
         const qsizetype end = response.indexOf("\r\n\r\n");
         QVERIFY(end > 0);
         const QByteArray header = response.left(end + 2).toLower();
-        QCOMPARE(response.mid(end + 4), ViaBuiltIn.toLatin1());
+        QCOMPARE(response.mid(end + 4), shown.toLatin1());
         QVERIFY(header.startsWith("http/1.1 200 "));
         QVERIFY(header.contains("\r\ncontent-type: text/plain\r\n"));
         QVERIFY(header.contains("\r\ncache-control: no-store\r\n"));
