@@ -6,6 +6,7 @@
 #include "httperrors.h"
 #include "memo.h"
 #include "messages.h"
+#include "servicehost.h"
 #include "tavrel_settings.h"
 
 #include <QLineEdit>
@@ -16,7 +17,9 @@ void TForm1::lxButton6Click(QObject *)
     // One fetch at a time: a click while one runs is ignored.
     if (NMHTTP1->Busy())
         return;
-    const QString url = QStringLiteral("http://") + QString::fromUtf8(PublicAddressServiceHost) +
+    // The host is looked up afresh each time, so an edited settings file
+    // counts from the next click on.
+    const QString url = QStringLiteral("http://") + ServiceHost(QString::fromUtf8(PublicAddressServiceHost)) +
                         QStringLiteral("/hcounter/ip.php");
     Memo1->SetText(QString());
     const QPointer<TForm1> self(this);

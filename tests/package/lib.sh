@@ -21,7 +21,8 @@ install_tree_files() {
     usr/share/man/man1/tavrel.1.gz \
     usr/share/icons/hicolor/scalable/apps/tavrel.svg \
     usr/share/doc/tavrel/copyright \
-    usr/share/doc/tavrel/changelog.gz
+    usr/share/doc/tavrel/changelog.gz \
+    usr/share/doc/tavrel/examples/tavrel-ip.conf
   for size in "${icon_sizes[@]}"; do
     echo "usr/share/icons/hicolor/${size}x${size}/apps/tavrel.png"
   done

@@ -19,7 +19,8 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
 # Wide, so that no phrase is broken across lines or hyphenated.
 text=$(LC_ALL=C.UTF-8 MANWIDTH=250 man -l "$page" 2>/dev/null | tr -s ' \n' '  ')
 for phrase in NAME SYNOPSIS DESCRIPTION "takes no arguments" CAP_NET_RAW \
-              net.ipv4.ping_group_range TAVREL_HOME_PAGE TAVREL_SERVICE_HOST; do
+              net.ipv4.ping_group_range TAVREL_HOME_PAGE TAVREL_SERVICE_HOST \
+              ServiceHost "~/.config/tavrel/tavrel.conf" /etc/xdg/tavrel/tavrel.conf; do
   grep -qF -- "$phrase" <<<"$text" || fail "page does not mention '$phrase'"
 done
 

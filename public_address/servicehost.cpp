@@ -1,0 +1,114 @@
+#include "servicehost.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariant>
+
+namespace {
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool AllDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (!IsAsciiDigit(c))
+            return false;
+    return !text.isEmpty();
+}
+
+// One label of a host name: letters, digits and inner hyphens.
+bool ValidLabel(QStringView label)
+{
+    if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
+        return false;
+    for (const QChar c : label)
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != u'-')
+            return false;
+    return true;
+}
+
+// Four decimal numbers 0-255 without leading zeros: the one numeric form
+// every resolver reads the same way (no octal "010", no "127.1").
+bool ValidDottedQuad(QStringView text)
+{
+    int parts = 0;
+    for (const QStringView part : text.split(u'.')) {
+        if (++parts > 4 || !AllDigits(part) || part.size() > 3 || (part.size() > 1 && part.front() == u'0') ||
+            part.toInt() > 255)
+            return false;
+    }
+    return parts == 4;
+}
+
+bool ValidPort(QStringView digits)
+{
+    if (!AllDigits(digits) || digits.size() > 5)
+        return false;
+    const int port = digits.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
+bool ValidServiceHost(QStringView value)
+{
+    QStringView host = value;
+    if (const qsizetype colon = value.lastIndexOf(u':'); colon >= 0) {
+        if (!ValidPort(value.mid(colon + 1)))
+            return false;
+        host = value.left(colon);
+    }
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    QStringView last;
+    for (const QStringView label : host.split(u'.')) {
+        if (!ValidLabel(label))
+            return false;
+        last = label;
+    }
+    // A name whose last part is a number can only be an address; anything
+    // but a plain dotted quad would be read differently by different
+    // resolvers.
+    return !AllDigits(last) || ValidDottedQuad(host);
+}
+
+QStringList ServiceHostFiles(const QString &configHome, const QString &home, const QString &configDirs)
+{
+    const QString tail = QStringLiteral("/tavrel/tavrel.conf");
+    QStringList files;
+    if (QDir::isAbsolutePath(configHome))
+        files << QDir::cleanPath(configHome + tail);
+    else if (QDir::isAbsolutePath(home))
+        files << QDir::cleanPath(home + QStringLiteral("/.config") + tail);
+
+    QStringList dirs;
+    for (const QString &dir : configDirs.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            dirs << dir;
+    if (dirs.isEmpty())
+        dirs << QStringLiteral("/etc/xdg");
+    for (const QString &dir : dirs)
+        files << QDir::cleanPath(dir + tail);
+    return files;
+}
+
+QString ServiceHost(const QString &builtIn)
+{
+    const QStringList files = ServiceHostFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
+                                               qEnvironmentVariable("XDG_CONFIG_DIRS"));
+    for (const QString &file : files) {
+        // A plain file of sane size only: a FIFO would block the click, a
+        // device or a huge file would be read without end.
+        const QFileInfo info(file);
+        if (!info.isFile() || info.size() > MaxServiceHostFileSize)
+            continue;
+        const QSettings settings(file, QSettings::IniFormat);
+        const QVariant value = settings.value(QStringLiteral("ServiceHost"));
+        // A list ("a, b") or a stored variant is no host either.
+        if (value.typeId() == QMetaType::QString && ValidServiceHost(value.toString()))
+            return value.toString();
+    }
+    return builtIn;
+}

@@ -1,0 +1,109 @@
+#include "servicehost.h"
+
+#include <QTest>
+
+// What the "ServiceHost" setting may hold, and where it is looked for.
+class TestServiceHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void valid_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("valid");
+
+        const QString label63(63, u'a');
+        const QString name253 = QStringList(4, label63).join(u'.').left(253); // 4*63+3 = 255 before the cut
+        QTest::newRow("host name") << "ip.example.org" << true;
+        QTest::newRow("single label") << "localhost" << true;
+        QTest::newRow("upper case and hyphens") << "IP-Service.Example-1.NET" << true;
+        QTest::newRow("digits in labels") << "1and1.example.123a" << true;
+        QTest::newRow("dotted quad") << "203.0.113.7" << true;
+        QTest::newRow("zeros") << "0.0.0.0" << true;
+        QTest::newRow("name with port") << "ip.example.org:8080" << true;
+        QTest::newRow("address with port") << "10.0.0.1:65535" << true;
+        QTest::newRow("port 1") << "a.example:1" << true;
+        QTest::newRow("63-character label") << label63 + ".example" << true;
+        QTest::newRow("253 characters") << name253 << true;
+        QTest::newRow("253 characters and a port") << name253 + ":80" << true;
+
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank") << " " << false;
+        QTest::newRow("leading blank") << " ip.example.org" << false;
+        QTest::newRow("trailing blank") << "ip.example.org " << false;
+        QTest::newRow("inner blank") << "ip example.org" << false;
+        QTest::newRow("tab") << "ip.example.org\t" << false;
+        QTest::newRow("scheme") << "http://ip.example.org" << false;
+        QTest::newRow("scheme only") << "http:" << false;
+        QTest::newRow("path") << "ip.example.org/hcounter/ip.php" << false;
+        QTest::newRow("trailing slash") << "ip.example.org/" << false;
+        QTest::newRow("query") << "ip.example.org?x" << false;
+        QTest::newRow("user part") << "user@ip.example.org" << false;
+        QTest::newRow("line break") << "ip.example.org\r\nX-Evil: 1" << false;
+        QTest::newRow("NUL") << QString::fromLatin1("ip.example.org\0x", 16) << false;
+        QTest::newRow("DEL") << "ip.example.org\x7f" << false;
+        QTest::newRow("254 characters") << name253 + u'a' << false;
+        QTest::newRow("64-character label") << label63 + "a.example" << false;
+        QTest::newRow("empty label") << "ip..example.org" << false;
+        QTest::newRow("leading dot") << ".example.org" << false;
+        QTest::newRow("trailing dot") << "example.org." << false;
+        QTest::newRow("leading hyphen") << "-ip.example.org" << false;
+        QTest::newRow("trailing hyphen") << "ip-.example.org" << false;
+        QTest::newRow("underscore") << "ip_service.example.org" << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("bücher.example") << false;
+        QTest::newRow("full-width digit") << QStringLiteral("a.example:８０") << false;
+        QTest::newRow("IPv6") << "::1" << false;
+        QTest::newRow("bracketed IPv6") << "[2001:db8::1]:80" << false;
+        QTest::newRow("empty port") << "ip.example.org:" << false;
+        QTest::newRow("port 0") << "ip.example.org:0" << false;
+        QTest::newRow("port 65536") << "ip.example.org:65536" << false;
+        QTest::newRow("port too long") << "ip.example.org:000080" << false;
+        QTest::newRow("signed port") << "ip.example.org:+80" << false;
+        QTest::newRow("two ports") << "ip.example.org:80:81" << false;
+        QTest::newRow("port alone") << ":80" << false;
+        QTest::newRow("octet over 255") << "203.0.113.256" << false;
+        QTest::newRow("three parts") << "127.0.1" << false;
+        QTest::newRow("five parts") << "1.2.3.4.5" << false;
+        QTest::newRow("one number") << "2130706433" << false;
+        QTest::newRow("octal part") << "010.0.0.1" << false;
+        QTest::newRow("hex part") << "0x7f.0.0.1" << false;
+        QTest::newRow("numeric last label") << "ip.example.123" << false;
+    }
+    void valid()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, valid);
+        QCOMPARE(ValidServiceHost(value), valid);
+    }
+
+    void files_data()
+    {
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("configDirs");
+        QTest::addColumn<QStringList>("files");
+
+        QTest::newRow("defaults") << "" << "/home/u" << ""
+                                  << QStringList{"/home/u/.config/tavrel/tavrel.conf", "/etc/xdg/tavrel/tavrel.conf"};
+        QTest::newRow("XDG directories")
+            << "/cfg" << "/home/u" << "/site:/vendor/"
+            << QStringList{"/cfg/tavrel/tavrel.conf", "/site/tavrel/tavrel.conf", "/vendor/tavrel/tavrel.conf"};
+        QTest::newRow("relative entries count as unset")
+            << "cfg" << "/home/u" << "etc:/site::rel/x"
+            << QStringList{"/home/u/.config/tavrel/tavrel.conf", "/site/tavrel/tavrel.conf"};
+        QTest::newRow("only relative system directories")
+            << "" << "/home/u" << "a:b" << QStringList{"/home/u/.config/tavrel/tavrel.conf", "/etc/xdg/tavrel/tavrel.conf"};
+        QTest::newRow("no home") << "" << "" << "" << QStringList{"/etc/xdg/tavrel/tavrel.conf"};
+    }
+    void files()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, home);
+        QFETCH(QString, configDirs);
+        QFETCH(QStringList, files);
+        QCOMPARE(ServiceHostFiles(configHome, home, configDirs), files);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceHost)
+#include "tst_servicehost.moc"
