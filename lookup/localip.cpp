@@ -1,7 +1,7 @@
 #include "localip.h"
 
+#include "hostentry.h"
 #include "ownaddresses.h"
-#include "winsock.h"
 
 #include <algorithm>
 #include <array>
@@ -42,12 +42,7 @@ QString GetLocalIP(int index)
     if (entry == nullptr) {
         result = QStringLiteral("127.0.0.1");
     } else {
-        std::vector<std::uint32_t> addresses;
-        for (int i = 0; entry->h_addr_list != nullptr && entry->h_addr_list[i] != nullptr; ++i) {
-            in_addr address{};
-            std::memcpy(&address, entry->h_addr_list[i], sizeof address);
-            addresses.push_back(address.s_addr);
-        }
+        std::vector<std::uint32_t> addresses = ws::HostEntryAddresses(entry);
         // Debian and Ubuntu map the own name to 127.0.1.1 in /etc/hosts. Where
         // the resolver knows nothing but loopback, the interfaces' own
         // addresses answer, as the adapters' addresses do on Windows.
