@@ -4,7 +4,7 @@
 // The map is seen as MapNotify on the root window (SubstructureNotifyMask),
 // the frame as the first damage to the screen after it; the listener is in
 // place before the program is started, so nothing is polled or slept on.
-// The program is ended (SIGTERM) once the figures are read.
+// The program is killed once the figures are read.
 //
 //   first_map PROGRAM [ARGS...]
 #include <xcb/damage.h>
@@ -77,13 +77,14 @@ double CpuMs(pid_t pid)
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Ends the program and collects it, whatever happened.
+// Ends the program and collects it, whatever happened: killed, as a program
+// that hangs must not hold the benchmark up.
 struct Child {
     pid_t pid = -1;
     ~Child()
     {
         if (pid > 0) {
-            ::kill(pid, SIGTERM);
+            ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
     }
