@@ -9,6 +9,7 @@
 #include "memo.h"
 #include "messages.h"
 #include "statusbar.h"
+#include "windowtimer.h"
 #include "xpmenu.h"
 
 #include <QAction>
@@ -172,10 +173,8 @@ void TForm1::BuildMenu()
 void TForm1::BuildComponents()
 {
     auto timer = [&](QTimer *&t, const char *name, int interval, bool enabled) {
-        t = new QTimer(this);
+        t = platform::NewWindowTimer(this, interval);
         t->setObjectName(QString::fromLatin1(name));
-        t->setInterval(interval);
-        t->setTimerType(Qt::PreciseTimer);
         if (enabled)
             t->start();
     };

@@ -32,7 +32,7 @@ void TForm1::FormCreate(QObject *)
 
 void TForm1::Timer1Timer(QObject *)
 {
-    // The clock ticks every millisecond; the text is built only when the
+    // The clock ticks many times a second; the text is built only when the
     // second changes.
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second == FClockSecond)

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QShowEvent>
 
 TForm2 *Form2 = nullptr;
 
@@ -31,19 +32,24 @@ QFont LabelFont(const QStringList &families, int pixelSize, bool bold)
     return font;
 }
 
-// Plain text on the picture: white letters, no background of its own.
-QLabel *NewLabel(QLabel *label, const char *name, const QFont &font, int left, int top)
+// Plain text on the picture: white letters, no background of its own. Its
+// font and size come when the box is furnished.
+QLabel *NewLabel(QLabel *label, const char *name, int left, int top)
 {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
     label->setAutoFillBackground(false);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(pal);
     label->move(left, top);
-    label->adjustSize();
     return label;
+}
+
+void SetLabelFont(QLabel *label, const QFont &font)
+{
+    label->setFont(font);
+    label->adjustSize();
 }
 
 } // namespace
@@ -70,27 +76,40 @@ TForm2::TForm2(QWidget *mainWindow) : QDialog(mainWindow)
     // the client area's edges.
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/tavrel/about.png")));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setScaledContents(false);
     Image1->setGeometry(0, 0, ClientWidth, ClientHeight);
 
-    // "WP IconicSymbolsA" where installed, else the main window's Arial.
-    Label1 = NewLabel(new QLabel(QStringLiteral("Tavrel "), this), "Label1",
-                      LabelFont({QStringLiteral("WP IconicSymbolsA"), QStringLiteral("Arial")}, 27, true),
-                      111, 112);
-    // Verdana where installed, else DejaVu Sans, drawn after it.
-    const QStringList verdana = {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
-    Label2 = NewLabel(new QLabel(QStringLiteral("Freeware"), this), "Label2",
-                      LabelFont(verdana, 11, false), 120, 144);
-    QFont linkFont = LabelFont(verdana, 11, true);
-    linkFont.setUnderline(true);
+    Label1 = NewLabel(new QLabel(QStringLiteral("Tavrel "), this), "Label1", 111, 112);
+    Label2 = NewLabel(new QLabel(QStringLiteral("Freeware"), this), "Label2", 120, 144);
     Label3 = new TLinkLabel(QString::fromUtf8(HomePageAddress), this);
-    NewLabel(Label3, "Label3", linkFont, 8, 207);
+    NewLabel(Label3, "Label3", 8, 207);
     Label3->setCursor(Qt::PointingHandCursor);
 
     connect(Label3, &TLinkLabel::clicked, this,
             [this] { CallHandler([this] { Label3Click(Label3); }); });
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    // Only now are the picture and the label fonts needed.
+    if (!FFurnished)
+        Furnish();
+    QDialog::showEvent(event);
+}
+
+void TForm2::Furnish()
+{
+    FFurnished = true;
+    Image1->setPixmap(QPixmap(QStringLiteral(":/tavrel/about.png")));
+    // "WP IconicSymbolsA" where installed, else the main window's Arial.
+    SetLabelFont(Label1, LabelFont({QStringLiteral("WP IconicSymbolsA"), QStringLiteral("Arial")}, 27, true));
+    // Verdana where installed, else DejaVu Sans, drawn after it.
+    const QStringList verdana = {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
+    SetLabelFont(Label2, LabelFont(verdana, 11, false));
+    QFont linkFont = LabelFont(verdana, 11, true);
+    linkFont.setUnderline(true);
+    SetLabelFont(Label3, linkFont);
 }
 
 void TForm2::ShowModal()

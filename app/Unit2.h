@@ -30,11 +30,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The picture and the labels' fonts and sizes, made when the box is
+    // first shown: at start only the hidden box exists, cheaply.
+    void Furnish();
     void PlaceOverMainWindow();
 
     bool FShownBefore = false;
+    bool FFurnished = false;
 };
 
 // Starts the user's default web browser on `address`. Nothing at all

@@ -29,6 +29,10 @@ TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : Q
         panel->setTextFormat(Qt::PlainText);
         panel->setIndent(2);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Opaque in the bar's own colour: a new clock text repaints the
+        // panel alone, not the bar and the window beneath it.
+        panel->setAutoFillBackground(true);
+        panel->setBackgroundRole(QPalette::Button);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setGeometry(left, 0, panelWidths[i], height());
         left += panelWidths[i];

@@ -1,18 +1,28 @@
-// The yardstick for the main window's idle cost: a bare window of the same
-// size with two empty 1 ms precise timers, and nothing else.
+// The yardstick for the main window: a bare Qt main window of the same
+// client size with a menu bar of two commands, a status bar and two empty
+// 10 ms coarse timers, and nothing else.
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.resize(399, 380);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    auto *client = new QWidget(&window);
+    client->setFixedSize(399, 348);
+    window.setCentralWidget(client);
+    window.menuBar()->addAction(QStringLiteral("&Beenden"));
+    window.menuBar()->addAction(QStringLiteral("&Info"));
+    window.statusBar()->showMessage(QStringLiteral(" Online"));
     for (int i = 0; i < 2; ++i) {
         auto *timer = new QTimer(&window);
-        timer->setInterval(1);
-        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(10);
+        timer->setTimerType(Qt::CoarseTimer);
         QObject::connect(timer, &QTimer::timeout, &window, [] {});
         timer->start();
     }

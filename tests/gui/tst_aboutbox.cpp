@@ -187,10 +187,13 @@ private slots:
         QCOMPARE(picture.format(), QImage::Format_Indexed8);
         QCOMPARE(box.Image1->geometry(), QRect(0, 0, 202, 231));
 
-        // Drawn from the top-left corner at its natural size and cut off.
-        const QImage shown = box.grab().toImage();
-        for (const QPoint at : {QPoint(0, 0), QPoint(62, 12), QPoint(150, 22), QPoint(201, 230), QPoint(100, 200)})
-            QCOMPARE(shown.pixelColor(at), picture.pixelColor(at));
+        // Drawn from the top-left corner at its natural size and cut off;
+        // the picture is loaded when the box is first shown.
+        WhileShown(box, [&] {
+            const QImage shown = box.grab().toImage();
+            for (const QPoint at : {QPoint(0, 0), QPoint(62, 12), QPoint(150, 22), QPoint(201, 230), QPoint(100, 200)})
+                QCOMPARE(shown.pixelColor(at), picture.pixelColor(at));
+        });
     }
 
     void labels_data()
@@ -218,20 +221,23 @@ private slots:
         TForm2 box(f.Form.get());
         auto *label = box.findChild<QLabel *>(name);
         QVERIFY(label != nullptr);
-        QCOMPARE(label->pos(), position);
         QCOMPARE(label->text(), text);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(label->font().pixelSize(), pixelSize);
-        QCOMPARE(label->font().bold(), bold);
-        QCOMPARE(label->font().underline(), underline);
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::white));
-        QVERIFY(!label->autoFillBackground());
-        QCOMPARE(label->size(), label->sizeHint()); // sized to its text
+        // Fonts and sizes are made when the box is first shown.
+        WhileShown(box, [&] {
+            QCOMPARE(label->pos(), position);
+            QCOMPARE(label->font().pixelSize(), pixelSize);
+            QCOMPARE(label->font().bold(), bold);
+            QCOMPARE(label->font().underline(), underline);
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::white));
+            QVERIFY(!label->autoFillBackground());
+            QCOMPARE(label->size(), label->sizeHint()); // sized to its text
 
-        // Transparent: between the letters the picture shows.
-        const QImage picture(QStringLiteral(":/tavrel/about.png"));
-        const QImage shown = box.grab().toImage();
-        QCOMPARE(shown.pixelColor(position), picture.pixelColor(position));
+            // Transparent: between the letters the picture shows.
+            const QImage picture(QStringLiteral(":/tavrel/about.png"));
+            const QImage shown = box.grab().toImage();
+            QCOMPARE(shown.pixelColor(position), picture.pixelColor(position));
+        });
     }
 
     void closestFonts()
@@ -240,11 +246,13 @@ private slots:
         TForm2 box(f.Form.get());
         // No "WP IconicSymbolsA" or Verdana here: the main window's Arial
         // and Verdana's relative stand in.
-        QCOMPARE(QFontInfo(box.Label1->font()).family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(QFontInfo(box.Label2->font()).family(), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(QFontInfo(box.Label3->font()).family(), QStringLiteral("DejaVu Sans"));
-        // The name fits the box.
-        QVERIFY(box.Label1->geometry().right() < 202);
+        WhileShown(box, [&] {
+            QCOMPARE(QFontInfo(box.Label1->font()).family(), QStringLiteral("Liberation Sans"));
+            QCOMPARE(QFontInfo(box.Label2->font()).family(), QStringLiteral("DejaVu Sans"));
+            QCOMPARE(QFontInfo(box.Label3->font()).family(), QStringLiteral("DejaVu Sans"));
+            // The name fits the box.
+            QVERIFY(box.Label1->geometry().right() < 202);
+        });
     }
 
     void linkLooksClickable()

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 // The clock in the status bar under the regional settings, and how often
-// the status bar is drawn while the two 1 ms timers run.
+// the status bar is drawn while its two timers run.
 class TestStatusBar : public QObject
 {
     Q_OBJECT
@@ -41,11 +41,14 @@ private slots:
     void timers()
     {
         FormFixture f;
+        // Asked for 1 ms, they tick as often as a window timer may: every 10 ms.
         for (QTimer *timer : {f.Form->Timer1, f.Form->Timer2}) {
             QVERIFY(timer->isActive());
-            QCOMPARE(timer->interval(), 1);
-            QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+            QCOMPARE(timer->interval(), 10);
+            QCOMPARE(timer->timerType(), Qt::CoarseTimer);
         }
+        QVERIFY(!f.Form->Timer->isActive());
+        QCOMPARE(f.Form->Timer->interval(), 1000);
     }
 
     void clockFollowsTheRegionalSettings_data()
@@ -93,7 +96,7 @@ private slots:
         bar.Panel(0)->installEventFilter(&state);
         bar.Panel(1)->installEventFilter(&clock);
         bar.Panel(2)->installEventFilter(&empty);
-        QTest::qWait(2500); // some two thousand ticks of each timer
+        QTest::qWait(2500); // some 250 ticks of each timer
         QCOMPARE(state.Count, 0);
         QVERIFY2(clock.Count >= 2 && clock.Count <= 4, qPrintable(QString::number(clock.Count)));
         QCOMPARE(empty.Count, 0);

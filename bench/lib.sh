@@ -1,0 +1,68 @@
+# Shared by the benchmark scripts (sourced): the Release tree they build in,
+# and an X server of their own.
+#
+#   BENCH_BUILD_DIR  the build tree (default build/bench)
+#   BENCH_DISPLAY    an X display number to use (":16"); default: the first free one
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bench_build_dir=${BENCH_BUILD_DIR:-build/bench}
+
+# Installs what is missing, then configures and builds the given targets.
+bench_build() {
+  scripts/install-deps --bench
+  cmake -S . -B "$bench_build_dir" -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
+    -DTAVREL_BENCH=ON >/dev/null
+  cmake --build "$bench_build_dir" -j"$(nproc)" --target "$@" >/dev/null
+}
+
+bench_pids=()
+bench_tmp=$(mktemp -d)
+bench_cleanup() {
+  local p
+  for p in "${bench_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${bench_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$bench_tmp"
+}
+trap bench_cleanup EXIT
+
+# Starts Xvfb and sets DISPLAY; returns once the server takes connections.
+bench_start_xvfb() {
+  local n
+  if [[ -n "${BENCH_DISPLAY:-}" ]]; then
+    n=${BENCH_DISPLAY#:}
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    bench_pids+=($!)
+    for _ in $(seq 100); do [[ -S /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
+    [[ -S /tmp/.X11-unix/X$n ]] || { echo "Xvfb did not start on :$n" >&2; exit 1; }
+  else
+    # Xvfb picks a free display and writes its number once it is ready.
+    mkfifo "$bench_tmp/displayfd"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$bench_tmp/displayfd" >/dev/null 2>&1 &
+    bench_pids+=($!)
+    read -r -t 10 n <"$bench_tmp/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
+  fi
+  export DISPLAY=":$n"
+}
+
+# The environment a desktop user starts a program in: the X platform, a
+# runtime directory of their own, no accessibility bridge asked for, and
+# nothing of the test suite's settings.
+bench_user_environment() {
+  unset QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_ACCESSIBILITY QT_LOGGING_RULES
+  export XDG_RUNTIME_DIR="$bench_tmp/runtime"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  export NO_AT_BRIDGE=1 # the same for GTK programs
+}
+
+# A session bus of its own, as a desktop session has one (with no
+# accessibility bus on it): from here on the programs started share it.
+bench_session_bus() {
+  if ! command -v dbus-daemon >/dev/null; then
+    export DBUS_SESSION_BUS_ADDRESS=disabled:
+    return
+  fi
+  local out
+  out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS=${out%%$'\n'*}
+  bench_pids+=("${out##*$'\n'}")
+}
