@@ -4,12 +4,13 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace platform {
 namespace {
 
 std::mutex loading;
-const char *fileToLoad = GioLibraryFile;
+std::string fileToLoad = GioLibraryFile;
 std::optional<GioLibrary> loaded;
 
 template <typename Function>
@@ -44,7 +45,7 @@ const GioLibrary *Gio()
 {
     const std::lock_guard lock(loading);
     if (!loaded)
-        loaded = Load(fileToLoad);
+        loaded = Load(fileToLoad.c_str());
     return loaded ? &*loaded : nullptr;
 }
 

@@ -9,8 +9,7 @@ namespace platform {
 inline constexpr const char *GioLibraryFile = "libgio-2.0.so.0";
 
 // Loads GIO from `file` instead, up to the first load that succeeds; for
-// tests of a desktop where it is missing or broken. `file` must outlive its
-// use.
+// tests of a desktop where it is missing or broken.
 void SetGioLibraryFile(const char *file);
 
 // Whether GIO is loaded with every function the program calls (loading it
