@@ -1,7 +1,6 @@
-// GIO's headers come first: Qt's keyword macros would clash with them.
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
+// GIO's headers (through giolibrary.h) come first: Qt's keyword macros
+// would clash with them.
+#include "giolibrary.h"
 #include "htmlhandler.h"
 
 #include <QByteArray>
@@ -12,23 +11,31 @@
 namespace platform {
 namespace {
 
+// GIO is called only through the functions it was loaded with.
 struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    const GioLibrary *gio;
+    void operator()(gpointer object) const { gio->g_object_unref(object); }
 };
 struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
+    const GioLibrary *gio;
+    void operator()(gpointer memory) const { gio->g_free(memory); }
 };
 struct GKeyFileUnref {
-    void operator()(GKeyFile *keys) const { g_key_file_unref(keys); }
+    const GioLibrary *gio;
+    void operator()(GKeyFile *keys) const { gio->g_key_file_unref(keys); }
 };
 struct GErrorFree {
-    void operator()(GError *error) const { g_error_free(error); }
+    const GioLibrary *gio;
+    void operator()(GError *error) const { gio->g_error_free(error); }
 };
 using AppInfo = std::unique_ptr<GAppInfo, GObjectUnref>;
 
 // GIO keeps the associations current itself, watching the files that hold
 // them.
-AppInfo DefaultHtmlHandler() { return AppInfo(g_app_info_get_default_for_type("text/html", FALSE)); }
+AppInfo DefaultHtmlHandler(const GioLibrary &gio)
+{
+    return AppInfo(gio.g_app_info_get_default_for_type("text/html", FALSE), GObjectUnref{&gio});
+}
 
 // The Exec line with %f and %F read as %u and %U, and " %u" added where it
 // has no field code for the address at all.
@@ -58,45 +65,58 @@ std::string WithUriFieldCode(const std::string &exec)
 // field code is taken as one with %f: for a web address the handler would
 // start without it. Such a handler gets the address as a URI, as xdg-open
 // passes it; its own entry, everything else of its command line kept.
-AppInfo TakingTheAddress(AppInfo handler)
+AppInfo TakingTheAddress(const GioLibrary &gio, AppInfo handler)
 {
-    if (g_app_info_supports_uris(handler.get()) || !G_IS_DESKTOP_APP_INFO(handler.get()))
+    // What G_IS_DESKTOP_APP_INFO and G_DESKTOP_APP_INFO do, through the
+    // loaded functions.
+    auto *instance = reinterpret_cast<GTypeInstance *>(handler.get());
+    if (gio.g_app_info_supports_uris(handler.get()) ||
+        !gio.g_type_check_instance_is_a(instance, gio.g_desktop_app_info_get_type()))
         return handler;
-    const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(handler.get()));
+    const char *file = gio.g_desktop_app_info_get_filename(reinterpret_cast<GDesktopAppInfo *>(handler.get()));
     if (file == nullptr)
         return handler;
-    const std::unique_ptr<GKeyFile, GKeyFileUnref> keys(g_key_file_new());
-    if (!g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+    const std::unique_ptr<GKeyFile, GKeyFileUnref> keys(gio.g_key_file_new(), GKeyFileUnref{&gio});
+    if (!gio.g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
         return handler;
     const std::unique_ptr<gchar, GFree> exec(
-        g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        gio.g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr),
+        GFree{&gio});
     if (!exec)
         return handler;
-    g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                          WithUriFieldCode(exec.get()).c_str());
-    GDesktopAppInfo *rewritten = g_desktop_app_info_new_from_keyfile(keys.get());
+    gio.g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                              WithUriFieldCode(exec.get()).c_str());
+    GDesktopAppInfo *rewritten = gio.g_desktop_app_info_new_from_keyfile(keys.get());
     if (rewritten == nullptr)
         return handler;
-    return AppInfo(G_APP_INFO(rewritten));
+    // A GDesktopAppInfo is a GAppInfo, as G_APP_INFO would say.
+    return AppInfo(reinterpret_cast<GAppInfo *>(rewritten), GObjectUnref{&gio});
 }
 
 } // namespace
 
+// Without GIO there is no handler to find: nothing is started.
 QString HtmlHandlerCommandLine()
 {
-    const AppInfo handler = DefaultHtmlHandler();
+    const GioLibrary *gio = Gio();
+    if (gio == nullptr)
+        return {};
+    const AppInfo handler = DefaultHtmlHandler(*gio);
     if (!handler)
         return {};
-    const char *commandLine = g_app_info_get_commandline(handler.get());
+    const char *commandLine = gio->g_app_info_get_commandline(handler.get());
     return commandLine != nullptr ? QString::fromUtf8(commandLine) : QString();
 }
 
 bool OpenWithHtmlHandler(const QString &address)
 {
-    AppInfo handler = DefaultHtmlHandler();
+    const GioLibrary *gio = Gio();
+    if (gio == nullptr)
+        return false;
+    AppInfo handler = DefaultHtmlHandler(*gio);
     if (!handler)
         return false;
-    handler = TakingTheAddress(std::move(handler));
+    handler = TakingTheAddress(*gio, std::move(handler));
 
     // GIO spawns through an intermediate child that it reaps at once, so the
     // handler is neither waited for nor left a zombie.
@@ -104,8 +124,8 @@ bool OpenWithHtmlHandler(const QString &address)
     GList uris{};
     uris.data = const_cast<char *>(uri.constData());
     GError *rawError = nullptr;
-    const bool started = g_app_info_launch_uris(handler.get(), &uris, nullptr, &rawError);
-    const std::unique_ptr<GError, GErrorFree> error(rawError);
+    const bool started = gio->g_app_info_launch_uris(handler.get(), &uris, nullptr, &rawError);
+    const std::unique_ptr<GError, GErrorFree> error(rawError, GErrorFree{gio});
     return started;
 }
 
