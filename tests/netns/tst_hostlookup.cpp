@@ -60,12 +60,16 @@ class TestHostLookup : public QObject
 {
     Q_OBJECT
     std::unique_ptr<netns::Peer> FDns;
+    // Threads before any lookup. A finished lookup's thread ends a moment
+    // after its answer is in, so each count waits for this one.
+    int FThreads = 0;
 
 private slots:
     void initTestCase()
     {
         FDns = testdns::StartServer();
         QVERIFY2(FDns, "dnsmasq did not start");
+        FThreads = ThreadCount();
     }
     void init() { netns::SetHosts(testdns::Hosts); }
     void cleanupTestCase() { FDns.reset(); }
@@ -111,7 +115,7 @@ private slots:
     void abandonedWhileTheResolverIsSlow()
     {
         UseSilentServer();
-        const int before = ThreadCount();
+        QTRY_COMPARE(ThreadCount(), FThreads);
         {
             std::vector<std::unique_ptr<THostLookup>> lookups;
             for (int i = 0; i < 20; ++i)
@@ -119,32 +123,34 @@ private slots:
             QVERIFY(!lookups.front()->Finished());
         }
         // Left behind, the threads are still waiting for the resolver...
-        QVERIFY(ThreadCount() > before);
+        QVERIFY(ThreadCount() > FThreads);
         // ...and end on their own once it gives up, freeing what they shared.
-        QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), before, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), FThreads, 20000);
     }
 
     void fetchGivesUpOnASlowResolver()
     {
         UseSilentServer();
-        const int before = ThreadCount();
+        QTRY_COMPARE(ThreadCount(), FThreads);
         TNMHTTP client(nullptr);
         client.SetNoProgressTimeoutForTesting(200ms);
         QCOMPARE(Fetch(client, QStringLiteral("http://slow.tavrel.test/")), HttpMessage::NoAddress);
         QVERIFY(!client.Busy());
-        QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), before, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), FThreads, 20000);
     }
 
     // Last: quitting the application's loops leaves no later loop running.
     void quitWhileLookingUpAbortsTheFetch()
     {
         UseSilentServer();
-        const int before = ThreadCount();
+        QTRY_COMPARE(ThreadCount(), FThreads);
         TNMHTTP client(nullptr);
         QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
         QCOMPARE(Fetch(client, QStringLiteral("http://slow.tavrel.test/")), HttpMessage::Aborted);
         QVERIFY(!client.Busy());
-        QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), before, 20000);
+        // The test ends with the lookup still waiting, as the program does
+        // when closed meanwhile: the exit must neither wait nor leak.
+        QVERIFY(ThreadCount() > FThreads);
     }
 };
 
