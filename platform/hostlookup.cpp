@@ -43,16 +43,21 @@ struct THostLookup::TShared {
 
 namespace {
 
+struct TAddrInfoFree {
+    void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
+};
+
 std::vector<std::uint32_t> ResolveIPv4(const std::string &name)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo *list = nullptr;
+    addrinfo *answer = nullptr;
     std::vector<std::uint32_t> addresses;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0)
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &answer) != 0)
         return addresses;
-    for (const addrinfo *item = list; item != nullptr; item = item->ai_next) {
+    const std::unique_ptr<addrinfo, TAddrInfoFree> list(answer);
+    for (const addrinfo *item = list.get(); item != nullptr; item = item->ai_next) {
         if (item->ai_family != AF_INET || item->ai_addr == nullptr ||
             item->ai_addrlen < sizeof(sockaddr_in))
             continue;
@@ -60,7 +65,6 @@ std::vector<std::uint32_t> ResolveIPv4(const std::string &name)
         std::memcpy(&address, item->ai_addr, sizeof address);
         addresses.push_back(address.sin_addr.s_addr);
     }
-    ::freeaddrinfo(list);
     return addresses;
 }
 
