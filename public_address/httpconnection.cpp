@@ -1,13 +1,11 @@
 #include "httpconnection.h"
 
+#include "hostlookup.h"
 #include "httperrors.h"
 #include "winsockio.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -46,6 +44,21 @@ std::optional<bool> RunUntil(std::chrono::milliseconds timeout, Arm &&arm)
     return std::nullopt;
 }
 
+// Waits in a nested event loop until `fd` is ready for `type`: true when it
+// is, false when the time runs out, nullopt when the loop is told to quit.
+std::optional<bool> WaitForDescriptor(qintptr fd, QSocketNotifier::Type type,
+                                      std::chrono::milliseconds timeout)
+{
+    QSocketNotifier notifier(fd, type);
+    return RunUntil(timeout, [&](QEventLoop &loop, auto happened) {
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&notifier, happened] {
+            // Level-triggered: quiet it until the caller has read or written.
+            notifier.setEnabled(false);
+            happened();
+        });
+    });
+}
+
 } // namespace
 
 THttpConnection::THttpConnection(QObject *client, std::chrono::milliseconds timeout,
@@ -72,30 +85,22 @@ quint32 THttpConnection::Resolve(const QByteArray &host)
     if (dotted != winsock::INADDR_NONE_VALUE)
         return dotted;
 
-    // The lookup runs on Qt's resolver thread; its answer comes back here as
-    // an event, delivered only while `context` lives.
-    QHostInfo answer;
-    int lookupId = -1;
-    const std::optional<bool> done = RunUntil(FTimeout, [&](QEventLoop &loop, auto happened) {
-        QObject *context = &loop;
-        lookupId = QHostInfo::lookupHost(QString::fromLatin1(host), context,
-                                         [&answer, happened](const QHostInfo &info) {
-                                             answer = info;
-                                             happened();
-                                         });
-    });
-    if (done != true)
-        QHostInfo::abortHostLookup(lookupId);
-    if (!done.has_value())
-        throw EHTTPAborted();
-    CheckClient();
-    if (!*done || answer.error() != QHostInfo::NoError)
-        throw ESockError(HttpMessage::NoAddress);
-    for (const QHostAddress &address : answer.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return qToBigEndian(address.toIPv4Address());
+    // The resolver runs on a thread of its own; its descriptor wakes this
+    // loop. Leaving early (time-out, quit) abandons the lookup unharmed.
+    const THostLookup lookup(host.toStdString());
+    if (!lookup.Finished()) {
+        const std::optional<bool> done =
+            WaitForDescriptor(lookup.Descriptor(), QSocketNotifier::Read, FTimeout);
+        if (!done.has_value())
+            throw EHTTPAborted();
+        CheckClient();
+        if (!*done)
+            throw ESockError(HttpMessage::NoAddress);
     }
-    throw ESockError(HttpMessage::NoAddress);
+    const std::vector<std::uint32_t> addresses = lookup.Addresses();
+    if (addresses.empty())
+        throw ESockError(HttpMessage::NoAddress);
+    return addresses.front();
 }
 
 void THttpConnection::Connect(quint32 address, int port)
@@ -175,14 +180,8 @@ qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
 
 THttpConnection::TWaitResult THttpConnection::WaitFor(QSocketNotifier::Type type)
 {
-    QSocketNotifier notifier(static_cast<qintptr>(FSocket.Get()), type);
-    const std::optional<bool> ready = RunUntil(FTimeout, [&](QEventLoop &loop, auto happened) {
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&notifier, happened] {
-            // Level-triggered: quiet it until the caller has read or written.
-            notifier.setEnabled(false);
-            happened();
-        });
-    });
+    const std::optional<bool> ready =
+        WaitForDescriptor(static_cast<qintptr>(FSocket.Get()), type, FTimeout);
     if (!ready.has_value())
         throw EHTTPAborted();
     CheckClient();
