@@ -43,8 +43,8 @@ void TNMHTTP::Get(const QString &url)
     FBusy = true;
     // The client may be gone when an aborted wait unwinds through here.
     const auto idle = qScopeGuard([self = QPointer<TNMHTTP>(this)] {
-        if (self)
-            self->FBusy = false;
+        if (TNMHTTP *client = self.data())
+            client->FBusy = false;
     });
 
     QByteArray next = url.toUtf8();
