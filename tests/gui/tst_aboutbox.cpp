@@ -1,5 +1,6 @@
 #include "Unit2.h"
 #include "formfixture.h"
+#include "privatedesktop.h"
 #include "htmlhandler.h"
 #include "linklabel.h"
 #include "statusbar.h"
@@ -153,11 +154,7 @@ private slots:
     {
         QVERIFY(FHome.isValid());
         // A desktop of our own: nothing of the machine's associations counts.
-        qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", Path(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_DIRS", Path(QStringLiteral("none")).toUtf8());
-        qputenv("XDG_DATA_DIRS", Path(QStringLiteral("none")).toUtf8());
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        UsePrivateDesktop(FHome.path());
         QDir().mkpath(Path(QStringLiteral("config")));
         QDir().mkpath(Path(QStringLiteral("data/applications")));
     }

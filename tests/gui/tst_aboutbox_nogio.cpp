@@ -1,5 +1,6 @@
 #include "Unit2.h"
 #include "formfixture.h"
+#include "privatedesktop.h"
 #include "gioloading.h"
 #include "htmlhandler.h"
 #include "linklabel.h"
@@ -56,11 +57,7 @@ private slots:
     {
         QVERIFY(FHome.isValid());
         // A desktop of our own whose browser for web pages notes its start.
-        qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", Path(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_DIRS", Path(QStringLiteral("none")).toUtf8());
-        qputenv("XDG_DATA_DIRS", Path(QStringLiteral("none")).toUtf8());
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        UsePrivateDesktop(FHome.path());
         const QString browser = Path(QStringLiteral("bin/browser"));
         QVERIFY(Write(browser, QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(Started()).toUtf8()));
         QVERIFY(QFile(browser).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
