@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "fonts.h"
+
 #include "htmlhandler.h"
 #include "linklabel.h"
 #include "messages.h"
@@ -101,6 +103,7 @@ void TForm2::showEvent(QShowEvent *event)
 void TForm2::Furnish()
 {
     FFurnished = true;
+    LoadDialogFonts();
     Image1->setPixmap(QPixmap(QStringLiteral(":/tavrel/about.png")));
     // "WP IconicSymbolsA" where installed, else the main window's Arial.
     SetLabelFont(Label1, LabelFont({QStringLiteral("WP IconicSymbolsA"), QStringLiteral("Arial")}, 27, true));
