@@ -37,7 +37,7 @@ QImage IconPixels(int size)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : WindowIconSizes) {
         const QImage image = IconPixels(size);
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));

@@ -11,13 +11,13 @@ class TestProgramIcon : public QObject
 {
     Q_OBJECT
 private slots:
-    void everyThemeSizeIsCompiledIn_data()
+    void everyWindowSizeIsCompiledIn_data()
     {
         QTest::addColumn<int>("size");
-        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        for (const int size : {16, 22, 24, 32, 48, 64})
             QTest::addRow("%dx%d", size, size) << size;
     }
-    void everyThemeSizeIsCompiledIn()
+    void everyWindowSizeIsCompiledIn()
     {
         QFETCH(int, size);
         const QIcon icon = ProgramIcon();
@@ -35,7 +35,7 @@ private slots:
     void mainWindowShowsTheApplicationIcon()
     {
         SetProgramIcon();
-        QCOMPARE(QApplication::windowIcon().availableSizes().size(), 8);
+        QCOMPARE(QApplication::windowIcon().availableSizes().size(), 6);
         QCOMPARE(QGuiApplication::desktopFileName(), QString::fromLatin1(DesktopFileName));
 
         FormFixture fixture;
