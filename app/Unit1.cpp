@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <climits>
 
@@ -172,8 +171,8 @@ void TForm1::BuildMenu()
 
 void TForm1::BuildComponents()
 {
-    auto timer = [&](QTimer *&t, const char *name, int interval, bool enabled) {
-        t = platform::NewWindowTimer(this, interval);
+    auto timer = [&](platform::TWindowTimer *&t, const char *name, int interval, bool enabled) {
+        t = new platform::TWindowTimer(this, interval);
         t->setObjectName(QString::fromLatin1(name));
         if (enabled)
             t->start();
@@ -205,8 +204,8 @@ void TForm1::WireEvents()
     onClick(xping, &TForm1::xpingClick);
     onClick(xpingstop, &TForm1::xpingstopClick);
 
-    auto onTimer = [this](QTimer *timer, void (TForm1::*handler)(QObject *)) {
-        connect(timer, &QTimer::timeout, this,
+    auto onTimer = [this](platform::TWindowTimer *timer, void (TForm1::*handler)(QObject *)) {
+        connect(timer, &platform::TWindowTimer::timeout, this,
                 [this, timer, handler] { CallHandler([&] { (this->*handler)(timer); }); });
     };
     onTimer(Timer1, &TForm1::Timer1Timer);

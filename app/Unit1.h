@@ -2,6 +2,7 @@
 
 #include "memo.h"
 #include "regional.h"
+#include "windowtimer.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -12,7 +13,6 @@ class QAction;
 class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
-class QTimer;
 class TGroupBox;
 class TLineList;
 class TlxButton;
@@ -71,9 +71,9 @@ public:
     QAction *Info1 = nullptr;
 
     // Non-visual components.
-    QTimer *Timer1 = nullptr;
-    QTimer *Timer2 = nullptr;
-    QTimer *Timer = nullptr;
+    platform::TWindowTimer *Timer1 = nullptr;
+    platform::TWindowTimer *Timer2 = nullptr;
+    platform::TWindowTimer *Timer = nullptr;
     TPing *Ping = nullptr;
     TNMHTTP *NMHTTP1 = nullptr;
 

@@ -8,7 +8,6 @@
 
 #include <QCursor>
 #include <QLineEdit>
-#include <QTimer>
 #include <QToolTip>
 
 std::int32_t PingCount = 0;

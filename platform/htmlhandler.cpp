@@ -2,6 +2,7 @@
 // would clash with them.
 #include "giolibrary.h"
 #include "htmlhandler.h"
+#include "windowpictures.h"
 
 #include <QByteArray>
 
@@ -118,13 +119,20 @@ bool OpenWithHtmlHandler(const QString &address)
         return false;
     handler = TakingTheAddress(*gio, std::move(handler));
 
+    // The browser gets the user's environment, not what the program set in
+    // its own for Qt.
+    const std::unique_ptr<GAppLaunchContext, GObjectUnref> context(gio->g_app_launch_context_new(),
+                                                                   GObjectUnref{gio});
+    for (const QByteArray &name : OwnEnvironmentVariables())
+        gio->g_app_launch_context_unsetenv(context.get(), name.constData());
+
     // GIO spawns through an intermediate child that it reaps at once, so the
     // handler is neither waited for nor left a zombie.
     const QByteArray uri = address.toUtf8();
     GList uris{};
     uris.data = const_cast<char *>(uri.constData());
     GError *rawError = nullptr;
-    const bool started = gio->g_app_info_launch_uris(handler.get(), &uris, nullptr, &rawError);
+    const bool started = gio->g_app_info_launch_uris(handler.get(), &uris, context.get(), &rawError);
     const std::unique_ptr<GError, GErrorFree> error(rawError, GErrorFree{gio});
     return started;
 }

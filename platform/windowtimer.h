@@ -2,10 +2,13 @@
 
 // The window system's timer, as the program was designed against it: no
 // interval shorter than 10 ms (asked for 1 ms, the original ticked at most
-// every 10 ms), and ticks the kernel may gather with other wake-ups.
+// every 10 ms), and ticks gathered where they can be: the window timers of
+// one owner that run at the same interval share one tick of the event loop,
+// as the window system gathers its timers' ticks. The status bar's two
+// timers thus cost one timer event every 10 ms, not two.
 
-class QObject;
-class QTimer;
+#include <QObject>
+#include <QPointer>
 
 namespace platform {
 
@@ -18,7 +21,39 @@ constexpr int WindowTimerInterval(int requested)
     return requested < MinimumTimerInterval ? MinimumTimerInterval : requested;
 }
 
-// A stopped coarse timer owned by `owner`, running at the interval above.
-QTimer *NewWindowTimer(QObject *owner, int requestedInterval);
+class TTimerTick;
+
+// A window timer owned by `owner`, stopped at first. While active it emits
+// timeout() every interval(); the timers sharing a tick get it in the order
+// they were started. As with a Qt timer, no tick comes while a handler of
+// the same tick still runs (a message box shown from it, say): here that
+// holds for all the timers sharing it.
+class TWindowTimer : public QObject
+{
+    Q_OBJECT
+public:
+    TWindowTimer(QObject *owner, int requestedInterval);
+    ~TWindowTimer() override;
+
+    int interval() const { return FInterval; }
+    Qt::TimerType timerType() const { return Qt::CoarseTimer; }
+    bool isActive() const { return FActive; }
+    // Milliseconds to the next tick; -1 while stopped.
+    int remainingTime() const;
+
+    // A timer alone on its tick starts it afresh (also when already
+    // active); one that joins running timers ticks with them, so its first
+    // tick comes within one interval.
+    void start();
+    void stop();
+
+signals:
+    void timeout();
+
+private:
+    QPointer<TTimerTick> FTick;
+    int FInterval;
+    bool FActive = false;
+};
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 #include "privatedesktop.h"
 #include "htmlhandler.h"
+#include "windowpictures.h"
 #include "linklabel.h"
 #include "statusbar.h"
 #include "tavrel_settings.h"
@@ -43,17 +44,18 @@ private:
     }
 
     // A program that notes each start, with its arguments, as one file (and
-    // the variable TAVREL_TEST_VAR in another). `then` runs after that.
-    QString MakeRecorder(const QString &name, const QString &then = {})
+    // the environment variable `variable` in another). `then` runs after that.
+    QString MakeRecorder(const QString &name, const QString &then = {},
+                         const QString &variable = QStringLiteral("TAVREL_TEST_VAR"))
     {
         const QString program = Path(QStringLiteral("bin/") + name);
         Write(program,
               QStringLiteral("#!/bin/sh\n"
                              "f='%1/%3.'$$\n"
-                             "printf '%s' \"${TAVREL_TEST_VAR-unset}\" > '%2/%3.'$$\n"
+                             "printf '%s' \"${%5-unset}\" > '%2/%3.'$$\n"
                              "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f\"\n"
                              "%4\n")
-                  .arg(Path(QStringLiteral("calls")), Path(QStringLiteral("env")), name, then)
+                  .arg(Path(QStringLiteral("calls")), Path(QStringLiteral("env")), name, then, variable)
                   .toUtf8(),
               true);
         return program;
@@ -326,8 +328,8 @@ private slots:
     {
         FormFixture f;
         TForm2 box(f.Form.get());
-        QSignalSpy clock(f.Form->Timer1, &QTimer::timeout);
-        QSignalSpy state(f.Form->Timer2, &QTimer::timeout);
+        QSignalSpy clock(f.Form->Timer1, &platform::TWindowTimer::timeout);
+        QSignalSpy state(f.Form->Timer2, &platform::TWindowTimer::timeout);
         WhileShown(box, [&] {
             clock.clear();
             state.clear();
@@ -396,6 +398,29 @@ private slots:
         QCOMPARE(Calls().first(), arguments);
         QCOMPARE(Environments(), QStringList{variable});
         QVERIFY(messages.All.empty());
+    }
+
+    // What the program sets in its own environment for Qt's sake does not
+    // reach the browser; the same variable set by the user does.
+    void browserGetsTheUsersEnvironment()
+    {
+        const char *const variable = "QT_XCB_NO_MITSHM";
+        RegisterHandler(MakeRecorder(QStringLiteral("browser"), {}, QString::fromLatin1(variable)) +
+                        QStringLiteral(" %u"));
+        QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
+
+        qputenv(variable, "the user's");
+        platform::SendWindowPicturesOnConnection();
+        QCOMPARE(qgetenv(variable), QByteArray("the user's"));
+        OpenWebPage(QStringLiteral("https://example.org/"));
+        QTRY_COMPARE(Environments(), QStringList{QStringLiteral("the user's")});
+
+        ClearCalls();
+        qunsetenv(variable);
+        platform::SendWindowPicturesOnConnection();
+        QVERIFY(qEnvironmentVariableIsSet(variable)); // for Qt, in this process
+        OpenWebPage(QStringLiteral("https://example.org/"));
+        QTRY_COMPARE(Environments(), QStringList{QStringLiteral("unset")});
     }
 
     // The click returns while the browser runs on, and no ended child of

@@ -42,7 +42,7 @@ private slots:
     {
         FormFixture f;
         // Asked for 1 ms, they tick as often as a window timer may: every 10 ms.
-        for (QTimer *timer : {f.Form->Timer1, f.Form->Timer2}) {
+        for (platform::TWindowTimer *timer : {f.Form->Timer1, f.Form->Timer2}) {
             QVERIFY(timer->isActive());
             QCOMPARE(timer->interval(), 10);
             QCOMPARE(timer->timerType(), Qt::CoarseTimer);

@@ -162,7 +162,7 @@ private slots:
     {
         FormFixture f;
         TStatusBar &bar = *f.Form->StatusBar1;
-        QSignalSpy ticks(f.Form->Timer2, &QTimer::timeout);
+        QSignalSpy ticks(f.Form->Timer2, &platform::TWindowTimer::timeout);
         auto nextTick = [&] {
             ticks.clear();
             return ticks.wait(1000);

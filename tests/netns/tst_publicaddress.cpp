@@ -148,7 +148,7 @@ private slots:
         w.Form->Edit1->clear();
 
         int statusTicks = 0;
-        connect(form.Timer1, &QTimer::timeout, this, [&] { ++statusTicks; });
+        connect(form.Timer1, &platform::TWindowTimer::timeout, this, [&] { ++statusTicks; });
         int ticksWhileConnected = -1;
         bool otherButtonWorked = false;
         QTimer watch;

@@ -1,15 +1,28 @@
 #include "windowtimer.h"
 
+#include <QEventLoop>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <climits>
+#include <memory>
 
 // The window timer: nothing shorter than 10 ms, longer intervals as asked,
-// and ticks the kernel may gather.
+// and the timers of one owner and interval sharing one tick.
 class TestWindowTimer : public QObject
 {
     Q_OBJECT
+
+    // Names of the timers in the order their ticks arrived.
+    struct Order {
+        QStringList names;
+        void Note(platform::TWindowTimer *timer, const QString &name)
+        {
+            QObject::connect(timer, &platform::TWindowTimer::timeout, timer, [this, name] { names << name; });
+        }
+    };
+
 private slots:
     void interval_data()
     {
@@ -31,12 +44,141 @@ private slots:
         QCOMPARE(platform::WindowTimerInterval(requested), runs);
 
         QObject owner;
-        QTimer *timer = platform::NewWindowTimer(&owner, requested);
+        auto *timer = new platform::TWindowTimer(&owner, requested);
         QCOMPARE(timer->parent(), &owner);
         QCOMPARE(timer->interval(), runs);
         QCOMPARE(timer->timerType(), Qt::CoarseTimer);
         QVERIFY(!timer->isActive());
-        QVERIFY(!timer->isSingleShot());
+    }
+
+    // Two timers of one owner and interval: one Qt timer between them, their
+    // ticks together and in the order they were started.
+    void timersOfOneIntervalShareATick()
+    {
+        QObject owner;
+        auto *second = new platform::TWindowTimer(&owner, 1);
+        auto *first = new platform::TWindowTimer(&owner, 1);
+        auto *other = new platform::TWindowTimer(&owner, 20);
+        Order order;
+        order.Note(first, QStringLiteral("first"));
+        order.Note(second, QStringLiteral("second"));
+        first->start();
+        second->start();
+        other->start();
+        QTRY_VERIFY(order.names.size() >= 6);
+        for (int i = 0; i + 1 < order.names.size(); i += 2)
+            QCOMPARE(order.names.mid(i, 2), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        // The 10 ms pair behind one Qt timer, the 20 ms timer behind another.
+        const QList<QTimer *> qtTimers = owner.findChildren<QTimer *>();
+        QCOMPARE(qtTimers.size(), 2);
+        for (QTimer *timer : qtTimers)
+            QVERIFY(timer->isActive());
+    }
+
+    // Stopping one keeps the other going; the last one stopped stops the
+    // tick; started again, they tick again.
+    void stopAndStartAgain()
+    {
+        QObject owner;
+        auto *a = new platform::TWindowTimer(&owner, 10);
+        auto *b = new platform::TWindowTimer(&owner, 10);
+        QSignalSpy ticksA(a, &platform::TWindowTimer::timeout);
+        QSignalSpy ticksB(b, &platform::TWindowTimer::timeout);
+        a->start();
+        b->start();
+        QTRY_VERIFY(ticksA.size() >= 2 && ticksB.size() >= 2);
+        a->stop();
+        QVERIFY(!a->isActive());
+        QVERIFY(b->isActive());
+        ticksA.clear();
+        const int before = ticksB.size();
+        QTRY_VERIFY(ticksB.size() >= before + 3);
+        QCOMPARE(ticksA.size(), 0);
+        b->stop();
+        QTRY_VERIFY(!owner.findChild<QTimer *>()->isActive());
+        ticksB.clear();
+        QTest::qWait(50);
+        QCOMPARE(ticksB.size(), 0);
+        b->start();
+        QTRY_VERIFY(ticksB.size() >= 2);
+        QCOMPARE(ticksA.size(), 0);
+    }
+
+    // A timer alone on its tick starts afresh at start(), as a Qt timer does:
+    // its first tick comes a whole interval later.
+    void aloneItStartsAfresh()
+    {
+        QObject owner;
+        auto *timer = new platform::TWindowTimer(&owner, 300);
+        QSignalSpy ticks(timer, &platform::TWindowTimer::timeout);
+        QElapsedTimer clock;
+        timer->start();
+        QTest::qWait(200);
+        timer->start(); // again, while running
+        clock.start();
+        QVERIFY(ticks.wait(2000));
+        QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A handler may stop or delete timers, its own and the others, and may
+    // run an event loop of its own (a message box): nothing crashes, a timer
+    // stopped before its turn gets no tick, and no handler is entered again
+    // while it runs.
+    void handlersChangeTimersWhileTicking()
+    {
+        QObject owner;
+        auto *first = new platform::TWindowTimer(&owner, 10);
+        QPointer<platform::TWindowTimer> second = new platform::TWindowTimer(&owner, 10);
+        auto *third = new platform::TWindowTimer(&owner, 10);
+        int firstTicks = 0, thirdTicks = 0, depth = 0, deepest = 0;
+        connect(first, &platform::TWindowTimer::timeout, this, [&] {
+            ++firstTicks;
+            if (firstTicks == 2)
+                delete second.data(); // before its turn
+            if (firstTicks == 3) {
+                ++depth;
+                deepest = std::max(deepest, depth);
+                QEventLoop nested; // 100 ms of ticks for the others meanwhile
+                QTimer::singleShot(100, &nested, &QEventLoop::quit);
+                nested.exec();
+                --depth;
+            }
+        });
+        connect(third, &platform::TWindowTimer::timeout, this, [&] {
+            ++thirdTicks;
+            if (thirdTicks == 20)
+                third->stop();
+        });
+        first->start();
+        second->start();
+        third->start();
+        QTRY_VERIFY(firstTicks >= 6 && !third->isActive()); // stopped inside its own handler
+        QTest::qWait(50);
+        QCOMPARE(thirdTicks, 20);
+        QVERIFY(second.isNull());
+        QCOMPARE(deepest, 1);
+        QVERIFY(first->isActive());
+    }
+
+    // However the owner's children come down, none touches what is gone
+    // (also under the address sanitizer).
+    void ownerGoesWithRunningTimers()
+    {
+        for (int startedFirst = 0; startedFirst < 2; ++startedFirst) {
+            auto owner = std::make_unique<QObject>();
+            auto *a = new platform::TWindowTimer(owner.get(), 1);
+            auto *b = new platform::TWindowTimer(owner.get(), 1);
+            (startedFirst == 0 ? a : b)->start();
+            (startedFirst == 0 ? b : a)->start();
+            QTest::qWait(30);
+            owner.reset();
+        }
+        // A timer without an owner keeps its tick to itself.
+        auto lone = std::make_unique<platform::TWindowTimer>(nullptr, 10);
+        QSignalSpy ticks(lone.get(), &platform::TWindowTimer::timeout);
+        lone->start();
+        QVERIFY(ticks.wait(1000));
+        lone.reset();
     }
 };
 
