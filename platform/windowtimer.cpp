@@ -64,7 +64,9 @@ private:
         }
     }
 
-    QTimer FTimer{this}; // leaves this object before it is destroyed
+    // A child for findChildren(); as a member it is gone before this object
+    // deletes its children.
+    QTimer FTimer{this};
     std::vector<TWindowTimer *> FMembers;
 };
 

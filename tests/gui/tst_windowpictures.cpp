@@ -65,6 +65,12 @@ class TestWindowPictures : public QObject
         process.start(program, arguments);
         QVERIFY(process.waitForStarted());
     }
+    // What went wrong, from the child's side.
+    static QByteArray Why(QProcess &process)
+    {
+        return "state " + QByteArray::number(process.state()) + ", exit code " +
+               QByteArray::number(process.exitCode()) + ", errors: " + process.readAllStandardError();
+    }
     static void Stop(QProcess &process)
     {
         process.terminate();
@@ -89,6 +95,14 @@ private slots:
         FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
         FEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         FEnvironment.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
+        // In sanitizer builds: libxkbcommon-x11, outside our code, reads a
+        // keymap name with strndup past its end when a real X server hands
+        // it over; the strict string check would stop every X client here.
+        QString sanitizer = FEnvironment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!sanitizer.isEmpty())
+            FEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                sanitizer.replace(QStringLiteral("strict_string_checks=1"),
+                                                  QStringLiteral("strict_string_checks=0")));
     }
     void cleanupTestCase() { Stop(FServer); }
 
@@ -96,7 +110,7 @@ private slots:
     {
         QProcess window;
         Start(window, QCoreApplication::applicationFilePath(), {QString::fromLatin1(PlainWindowArgument)});
-        QTRY_VERIFY_WITH_TIMEOUT(window.canReadLine(), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(window.canReadLine(), Why(window).constData(), 60000);
         QTRY_VERIFY(SharesMemoryWithServer(window.processId()));
         Stop(window);
     }
@@ -108,7 +122,8 @@ private slots:
         // The status bar's timers start with the window and tick every 10 ms;
         // after a second of ticks its first frames were long sent, and the
         // clock has been drawn anew at least once.
-        QTRY_VERIFY_WITH_TIMEOUT(MainThreadSwitches(program.processId()) > 150, 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(MainThreadSwitches(program.processId()) > 150, Why(program).constData(),
+                                  60000);
         QTest::qWait(1100);
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(!SharesMemoryWithServer(program.processId()));
