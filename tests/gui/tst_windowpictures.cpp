@@ -22,8 +22,14 @@ class PlainWindow : public QWidget
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Queued: once this paint is over and its frame flushed.
         QMetaObject::invokeMethod(
-            this, [] { std::puts("painted"), std::fflush(stdout); }, Qt::QueuedConnection);
+            this,
+            [] {
+                std::puts("painted");
+                std::fflush(stdout);
+            },
+            Qt::QueuedConnection);
     }
 };
 
