@@ -7,7 +7,8 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+// Every event passes here, a timer tick every 10 ms among them.
+[[gnu::hot]] bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);

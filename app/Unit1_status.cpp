@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QEvent>
 
+#include <ctime>
+
 namespace {
 
 QString OnlineText(bool online)
@@ -16,7 +18,10 @@ QString OnlineText(bool online)
 
 } // namespace
 
-bool IsOnline() { return platform::InternetConnected(); }
+// The status-bar handlers and what they call run every 10 ms for as long as
+// the window is open: marked hot, they lie together in the program file and
+// a tick touches few of its pages.
+[[gnu::hot]] bool IsOnline() { return platform::InternetConnected(); }
 
 void TForm1::FormCreate(QObject *)
 {
@@ -30,11 +35,13 @@ void TForm1::FormCreate(QObject *)
         StatusBar1->SetPanelText(1, FormatShortDate(FRegionalFormats, QDate::currentDate()));
 }
 
-void TForm1::Timer1Timer(QObject *)
+[[gnu::hot]] void TForm1::Timer1Timer(QObject *)
 {
     // The clock ticks many times a second; the text is built only when the
     // second changes.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    timespec realTime{};
+    ::clock_gettime(CLOCK_REALTIME, &realTime);
+    const qint64 second = realTime.tv_sec;
     if (second == FClockSecond)
         return;
     FClockSecond = second;
@@ -42,7 +49,7 @@ void TForm1::Timer1Timer(QObject *)
     StatusBar1->SetPanelText(1, FormatLongTime(FRegionalFormats.LongTime, now));
 }
 
-void TForm1::Timer2Timer(QObject *) { StatusBar1->SetPanelText(0, OnlineText(IsOnline())); }
+[[gnu::hot]] void TForm1::Timer2Timer(QObject *) { StatusBar1->SetPanelText(0, OnlineText(IsOnline())); }
 
 void TForm1::changeEvent(QEvent *event)
 {

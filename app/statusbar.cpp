@@ -23,7 +23,7 @@ TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : Q
     setBackgroundRole(QPalette::Button);
     int left = 0;
     for (std::size_t i = 0; i < panelWidths.size(); ++i) {
-        auto *panel = new QLabel(this);
+        auto *panel = new TStatusPanel(this);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setLineWidth(1);
         panel->setTextFormat(Qt::PlainText);
@@ -34,24 +34,29 @@ TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : Q
         panel->setAutoFillBackground(true);
         panel->setBackgroundRole(QPalette::Button);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
-        panel->setGeometry(left, 0, panelWidths[i], height());
+        // Fixed in size: a new text then asks no layout of the bar.
+        panel->move(left, 0);
+        panel->setFixedSize(panelWidths[i], height());
         left += panelWidths[i];
         FPanels.push_back(panel);
     }
+    FTexts.resize(FPanels.size());
 }
 
-QString TStatusBar::PanelText(int index) const { return Panel(index)->text(); }
+QString TStatusBar::PanelText(int index) const { return FTexts.at(static_cast<std::size_t>(index)); }
 
-void TStatusBar::SetPanelText(int index, const QString &text)
+[[gnu::hot]] void TStatusBar::SetPanelText(int index, const QString &text)
 {
-    QLabel *panel = Panel(index);
-    if (panel->text() != text)
-        panel->setText(text);
+    QString &shown = FTexts.at(static_cast<std::size_t>(index));
+    if (shown != text) {
+        shown = text;
+        Panel(index)->SetText(text);
+    }
 }
 
 void TStatusBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    for (QLabel *panel : FPanels)
-        panel->resize(panel->width(), height());
+    for (TStatusPanel *panel : FPanels)
+        panel->setFixedSize(panel->width(), height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLabel>
+#include "statuspanel.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -17,11 +18,14 @@ public:
     int PanelCount() const { return static_cast<int>(FPanels.size()); }
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString &text);
-    QLabel *Panel(int index) const { return FPanels.at(static_cast<std::size_t>(index)); }
+    TStatusPanel *Panel(int index) const { return FPanels.at(static_cast<std::size_t>(index)); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    std::vector<QLabel *> FPanels;
+    std::vector<TStatusPanel *> FPanels;
+    // What each panel shows, kept here for the comparison that comes every
+    // few milliseconds: cheaper than asking the label.
+    std::vector<QString> FTexts;
 };

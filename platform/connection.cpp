@@ -3,7 +3,6 @@
 #include "sockethandle.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -199,9 +198,18 @@ std::optional<bool> ReadTables()
 class ConnectionWatch : public QObject
 {
 public:
-    explicit ConnectionWatch(QObject *parent) : QObject(parent) { Listen(); }
+    // The watch, on the thread it lives on (the application's), while it
+    // lives; null on every other thread.
+    static inline thread_local ConnectionWatch *OfThisThread = nullptr;
 
-    bool Connected()
+    explicit ConnectionWatch(QObject *parent) : QObject(parent)
+    {
+        OfThisThread = this;
+        Listen();
+    }
+    ~ConnectionWatch() override { OfThisThread = nullptr; }
+
+    [[gnu::hot]] bool Connected()
     {
         if (FNotifier == nullptr && !Listen())
             return false;
@@ -258,21 +266,18 @@ private:
 
 bool ReadInternetConnected() { return ReadTables().value_or(false); }
 
-bool InternetConnected()
+[[gnu::hot]] bool InternetConnected()
 {
     // The watch lives with the application object, on its thread; without
     // one there is nothing to deliver the announcements, so every question
-    // reads the tables.
+    // reads the tables. The status bar asks every 10 ms: once the watch is
+    // there, asking costs one look at a pointer of this thread.
+    if (ConnectionWatch *watch = ConnectionWatch::OfThisThread)
+        return watch->Connected();
     QCoreApplication *application = QCoreApplication::instance();
     if (application == nullptr || QThread::currentThread() != application->thread())
         return ReadInternetConnected();
-    static QPointer<ConnectionWatch> watch;
-    ConnectionWatch *current = watch.data();
-    if (current == nullptr) {
-        current = new ConnectionWatch(application);
-        watch = current;
-    }
-    return current->Connected();
+    return (new ConnectionWatch(application))->Connected();
 }
 
 } // namespace platform

@@ -1,15 +1,21 @@
 #include "windowtimer.h"
 
-#include <QTimer>
+#include <QAbstractEventDispatcher>
+#include <QBasicTimer>
+#include <QTimerEvent>
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 namespace platform {
 
 // The one Qt timer behind the window timers of one owner and interval: a
-// child of the owner, running while any of them is active.
+// child of the owner, running while any of them is active. It runs every
+// 10 ms for as long as the window is open, so a tick touches as little
+// memory as it can: the timer event comes straight here (no signal of a
+// QTimer in between), the members live inside the object, and the code is
+// marked hot to lie beside the handlers it calls.
 class TTimerTick : public QObject
 {
 public:
@@ -18,7 +24,7 @@ public:
     {
         for (QObject *child : owner->children()) {
             auto *tick = dynamic_cast<TTimerTick *>(child);
-            if (tick != nullptr && tick->FTimer.interval() == interval)
+            if (tick != nullptr && tick->FInterval == interval)
                 return tick;
         }
         return new TTimerTick(owner, interval);
@@ -29,10 +35,14 @@ public:
         if (std::find(FMembers.begin(), FMembers.end(), timer) == FMembers.end())
             FMembers.push_back(timer);
         if (FMembers.size() == 1 || !FTimer.isActive())
-            FTimer.start(); // afresh
+            FTimer.start(FInterval, Qt::CoarseTimer, this); // afresh
     }
 
-    int RemainingTime() const { return FTimer.remainingTime(); }
+    int RemainingTime() const
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+        return FTimer.isActive() && dispatcher != nullptr ? dispatcher->remainingTime(FTimer.timerId()) : -1;
+    }
 
     void Leave(TWindowTimer *timer)
     {
@@ -41,33 +51,51 @@ public:
             FTimer.stop();
     }
 
-private:
-    TTimerTick(QObject *owner, int interval) : QObject(owner)
+    ~TTimerTick() override
     {
-        FTimer.setInterval(interval);
-        FTimer.setTimerType(Qt::CoarseTimer);
-        connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+        if (FGone != nullptr)
+            *FGone = true;
     }
+
+protected:
+    [[gnu::hot]] void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() == FTimer.timerId())
+            Tick();
+        else
+            QObject::timerEvent(event);
+    }
+
+private:
+    TTimerTick(QObject *owner, int interval) : QObject(owner), FInterval(interval) {}
 
     // A handler may stop, start or delete any timer, also its own, or the
     // owner with all of them: each timer still a member when its turn comes
     // gets the tick (stopped and deleted ones have left).
-    void Tick()
+    [[gnu::hot]] void Tick()
     {
-        const QVarLengthArray<TWindowTimer *, 4> members(FMembers.begin(), FMembers.end());
-        const QPointer<TTimerTick> self(this);
+        const Members members = FMembers;
+        bool gone = false;
+        bool *const outer = std::exchange(FGone, &gone);
         for (TWindowTimer *member : members) {
-            if (self.isNull())
-                return;
             if (std::find(FMembers.begin(), FMembers.end(), member) != FMembers.end())
                 emit member->timeout();
+            if (gone) {
+                // A tick that a handler's own event loop delivered ends
+                // inside the outer one: that one must stop too.
+                if (outer != nullptr)
+                    *outer = true;
+                return;
+            }
         }
+        FGone = outer;
     }
 
-    // A child for findChildren(); as a member it is gone before this object
-    // deletes its children.
-    QTimer FTimer{this};
-    std::vector<TWindowTimer *> FMembers;
+    using Members = QVarLengthArray<TWindowTimer *, 4>;
+    QBasicTimer FTimer;
+    Members FMembers;
+    int FInterval;
+    bool *FGone = nullptr; // set while a tick runs: tells it this object went
 };
 
 TWindowTimer::TWindowTimer(QObject *owner, int requestedInterval)

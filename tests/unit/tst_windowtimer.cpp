@@ -1,10 +1,12 @@
 #include "windowtimer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -22,6 +24,15 @@ class TestWindowTimer : public QObject
             QObject::connect(timer, &platform::TWindowTimer::timeout, timer, [this, name] { names << name; });
         }
     };
+
+    // The Qt timers running for the window timers of `owner`.
+    static QList<QAbstractEventDispatcher::TimerInfo> QtTimers(const QObject &owner)
+    {
+        QList<QAbstractEventDispatcher::TimerInfo> timers;
+        for (QObject *object : owner.findChildren<QObject *>())
+            timers += QAbstractEventDispatcher::instance()->registeredTimers(object);
+        return timers;
+    }
 
 private slots:
     void interval_data()
@@ -69,10 +80,11 @@ private slots:
         for (int i = 0; i + 1 < order.names.size(); i += 2)
             QCOMPARE(order.names.mid(i, 2), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
         // The 10 ms pair behind one Qt timer, the 20 ms timer behind another.
-        const QList<QTimer *> qtTimers = owner.findChildren<QTimer *>();
-        QCOMPARE(qtTimers.size(), 2);
-        for (QTimer *timer : qtTimers)
-            QVERIFY(timer->isActive());
+        QList<int> intervals;
+        for (const auto &timer : QtTimers(owner))
+            intervals << timer.interval;
+        std::sort(intervals.begin(), intervals.end());
+        QCOMPARE(intervals, (QList<int>{10, 20}));
     }
 
     // Stopping one keeps the other going; the last one stopped stops the
@@ -90,12 +102,14 @@ private slots:
         a->stop();
         QVERIFY(!a->isActive());
         QVERIFY(b->isActive());
+        QCOMPARE(a->remainingTime(), -1);
+        QVERIFY(b->remainingTime() >= 0 && b->remainingTime() <= 10);
         ticksA.clear();
         const int before = ticksB.size();
         QTRY_VERIFY(ticksB.size() >= before + 3);
         QCOMPARE(ticksA.size(), 0);
         b->stop();
-        QTRY_VERIFY(!owner.findChild<QTimer *>()->isActive());
+        QVERIFY(QtTimers(owner).isEmpty());
         ticksB.clear();
         QTest::qWait(50);
         QCOMPARE(ticksB.size(), 0);

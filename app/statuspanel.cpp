@@ -1,0 +1,221 @@
+#include "statuspanel.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTextLayout>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+namespace {
+
+// More characters than a clock or a state word needs; the pairs shaped to
+// learn them grow with the square.
+constexpr qsizetype MaximumCharacters = 32;
+
+// Characters that lay out one after the other, left to right, one glyph each
+// as far as the text itself goes (the shaping of their pairs shows the rest).
+bool PlainCharacter(QChar c)
+{
+    if (c.isSurrogate() || !c.isPrint() || c == QLatin1Char('\t'))
+        return false;
+    switch (c.direction()) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirWS:
+    case QChar::DirON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TStatusPanel::TStatusPanel(QWidget *parent) : QLabel(parent) {}
+
+bool TStatusPanel::DrawsFromMemory() const { return FUsable; }
+
+void TStatusPanel::SetText(const QString &text)
+{
+    if (text == this->text())
+        return;
+    setText(text);
+    FUsable = !FGaveUp && Remember(text);
+}
+
+bool TStatusPanel::Remember(const QString &text)
+{
+    QString missing;
+    for (const QChar c : text) {
+        if (!FMemory.Glyphs.contains(c.unicode()) && !missing.contains(c))
+            missing += c;
+    }
+    if (missing.isEmpty() && FMemory.Checked)
+        return true;
+    // A text with a digit is a clock or a count: the other digits follow.
+    if (std::any_of(missing.begin(), missing.end(), [](QChar c) { return c.isDigit(); })) {
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            if (!FMemory.Glyphs.contains(digit) && !missing.contains(QLatin1Char(digit)))
+                missing += QLatin1Char(digit);
+        }
+    }
+    QString characters;
+    for (auto i = FMemory.Glyphs.keyBegin(); i != FMemory.Glyphs.keyEnd(); ++i)
+        characters += QChar(*i);
+    if (!Learn(characters + missing) || !MatchesOwnDrawing()) {
+        Forget();
+        FGaveUp = true;
+        return false;
+    }
+    FMemory.Checked = true;
+    return true;
+}
+
+// Shapes every pair of the characters once and keeps each character's glyph
+// and advance, provided shaping treated every character alike wherever it
+// stood: then any text of them is laid out as the sum of its characters.
+bool TStatusPanel::Learn(const QString &characters)
+{
+    FMemory = {};
+    if (characters.size() > MaximumCharacters || layoutDirection() != Qt::LeftToRight || !isEnabled()
+        || !std::all_of(characters.begin(), characters.end(), PlainCharacter))
+        return false;
+    QString pairs;
+    pairs.reserve(2 * characters.size() * characters.size());
+    for (const QChar first : characters) {
+        for (const QChar second : characters)
+            pairs.append(first).append(second);
+    }
+
+    QTextLayout layout(pairs, font(), this);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!line.isValid() || runs.size() != 1)
+        return false; // another font stepped in for some character
+    const QList<quint32> indexes = runs.front().glyphIndexes();
+    const QList<QPointF> positions = runs.front().positions();
+    if (indexes.size() != pairs.size() || positions.size() != pairs.size())
+        return false;
+    for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
+        if (positions[i].y() != positions[0].y())
+            return false;
+        const TGlyph glyph{indexes[i], positions[i + 1].x() - positions[i].x()};
+        const auto known = FMemory.Glyphs.constFind(pairs[i].unicode());
+        if (known == FMemory.Glyphs.cend())
+            FMemory.Glyphs.insert(pairs[i].unicode(), glyph);
+        else if (known->Index != glyph.Index || known->Advance != glyph.Advance)
+            return false;
+    }
+    if (positions.front().x() != 0 || indexes.back() != FMemory.Glyphs.value(pairs.back().unicode()).Index)
+        return false;
+
+    // Where a label puts a line of text: at the left of its text area, the
+    // line's height centred in it.
+    const QRect area = TextRect();
+    const qreal height = line.ascent() + line.descent();
+    FMemory.Font = runs.front().rawFont();
+    FMemory.Flags = runs.front().flags();
+    FMemory.Origin = QPointF(area.x(), area.y() + (area.height() - height) / 2 + positions.front().y());
+    FMemory.PixelRatio = devicePixelRatioF();
+    return true;
+}
+
+// Draws the panel both ways; the memory is used only if the pixels agree.
+bool TStatusPanel::MatchesOwnDrawing()
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage own(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    own.setDevicePixelRatio(ratio);
+    own.fill(Qt::transparent);
+    QImage remembered = own;
+    FOwnDrawing = true;
+    render(&own);
+    FOwnDrawing = false;
+    FUsable = true;
+    render(&remembered);
+    FUsable = false;
+    return own == remembered;
+}
+
+QRect TStatusPanel::TextRect() const
+{
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    area.setLeft(area.left() + qMax(indent(), 0));
+    return area;
+}
+
+void TStatusPanel::Forget()
+{
+    FMemory = {};
+    FUsable = false;
+}
+
+void TStatusPanel::paintEvent(QPaintEvent *event)
+{
+    if (FOwnDrawing || !FUsable || devicePixelRatioF() != FMemory.PixelRatio) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    // A new text repaints the text area alone: the frame around it stands.
+    if (!contentsRect().contains(event->rect()))
+        drawFrame(&painter);
+    const QString shown = text();
+    if (shown.isEmpty())
+        return;
+    QVarLengthArray<quint32, 16> indexes;
+    QVarLengthArray<QPointF, 16> positions;
+    qreal x = 0;
+    for (const QChar c : shown) {
+        const TGlyph glyph = FMemory.Glyphs.value(c.unicode());
+        indexes.append(glyph.Index);
+        positions.append(QPointF(x, 0));
+        x += glyph.Advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(FMemory.Font);
+    run.setFlags(FMemory.Flags);
+    run.setRawData(indexes.constData(), positions.constData(), static_cast<int>(indexes.size()));
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawGlyphRun(FMemory.Origin, run);
+}
+
+void TStatusPanel::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+        // Learnt again at the next text.
+        Forget();
+        FGaveUp = false;
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
+}
+
+void TStatusPanel::resizeEvent(QResizeEvent *event)
+{
+    Forget();
+    FGaveUp = false;
+    QLabel::resizeEvent(event);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QGlyphRun>
+#include <QHash>
+#include <QLabel>
+#include <QPointF>
+#include <QRawFont>
+
+// One field of the status bar: a sunken label with one line of plain text.
+//
+// The clock gives its panel a new text every second for as long as the
+// program runs. A new text therefore repaints only the text area (not the
+// frame), without a layout request, and is drawn from glyphs remembered per
+// character instead of being shaped afresh: shaping the same few digits and
+// separators every second costs more than everything else the idle window
+// does. Remembered glyphs are used only where they give the very pixels the
+// label would draw: the characters seen so far are shaped once in every
+// pairing (so kerning, ligatures or substitutions between them show), and
+// the first text drawn from memory is compared pixel for pixel with the
+// label's own drawing. Anything else (a right-to-left text, a disabled
+// panel, a font with fallbacks) is drawn by the label as usual.
+class TStatusPanel : public QLabel
+{
+public:
+    explicit TStatusPanel(QWidget *parent);
+
+    // Sets the text; a text equal to the shown one changes nothing.
+    void SetText(const QString &text);
+
+    // Whether the shown text is drawn from remembered glyphs.
+    bool DrawsFromMemory() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct TGlyph {
+        quint32 Index;
+        qreal Advance;
+    };
+    // The glyphs of the characters seen, valid for one font, style and size.
+    struct TGlyphMemory {
+        QRawFont Font;
+        QGlyphRun::GlyphRunFlags Flags;
+        QHash<char16_t, TGlyph> Glyphs;
+        QPointF Origin; // where the first glyph's baseline starts
+        qreal PixelRatio = 0;
+        bool Checked = false; // compared with the label's own drawing
+    };
+
+    bool Remember(const QString &text);
+    bool Learn(const QString &characters);
+    bool MatchesOwnDrawing();
+    QGlyphRun GlyphRun(const QString &text) const;
+    QRect TextRect() const;
+    void Forget();
+
+    TGlyphMemory FMemory;
+    bool FUsable = false;  // the shown text can be drawn from memory
+    bool FGaveUp = false;  // memory failed for this font and style
+    bool FOwnDrawing = false; // paint as a plain label (for the comparison)
+};
