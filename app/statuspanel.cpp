@@ -79,8 +79,8 @@ bool TStatusPanel::Remember(const QString &text)
 }
 
 // Shapes every pair of the characters once and keeps each character's glyph
-// and advance, provided shaping treated every character alike wherever it
-// stood: then any text of them is laid out as the sum of its characters.
+// and each pair's advance, provided shaping gave every character one glyph,
+// the same wherever it stood: then any text of them is laid out pair by pair.
 bool TStatusPanel::Learn(const QString &characters)
 {
     FMemory = {};
@@ -109,17 +109,25 @@ bool TStatusPanel::Learn(const QString &characters)
     const QList<QPointF> positions = runs.front().positions();
     if (indexes.size() != pairs.size() || positions.size() != pairs.size())
         return false;
-    for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
         if (positions[i].y() != positions[0].y())
             return false;
-        const TGlyph glyph{indexes[i], positions[i + 1].x() - positions[i].x()};
-        const auto known = FMemory.Glyphs.constFind(pairs[i].unicode());
-        if (known == FMemory.Glyphs.cend())
-            FMemory.Glyphs.insert(pairs[i].unicode(), glyph);
-        else if (known->Index != glyph.Index || known->Advance != glyph.Advance)
+        const auto glyph = FMemory.Glyphs.constFind(pairs[i].unicode());
+        if (glyph == FMemory.Glyphs.cend())
+            FMemory.Glyphs.insert(pairs[i].unicode(), indexes[i]);
+        else if (*glyph != indexes[i])
+            return false;
+        if (i + 1 == pairs.size())
+            break;
+        const quint32 pair = Pair(pairs[i], pairs[i + 1]);
+        const qreal advance = positions[i + 1].x() - positions[i].x();
+        const auto known = FMemory.Advances.constFind(pair);
+        if (known == FMemory.Advances.cend())
+            FMemory.Advances.insert(pair, advance);
+        else if (*known != advance)
             return false;
     }
-    if (positions.front().x() != 0 || indexes.back() != FMemory.Glyphs.value(pairs.back().unicode()).Index)
+    if (positions.front().x() != 0)
         return false;
 
     // Where a label puts a line of text: at the left of its text area, the
@@ -179,11 +187,11 @@ void TStatusPanel::paintEvent(QPaintEvent *event)
     QVarLengthArray<quint32, 16> indexes;
     QVarLengthArray<QPointF, 16> positions;
     qreal x = 0;
-    for (const QChar c : shown) {
-        const TGlyph glyph = FMemory.Glyphs.value(c.unicode());
-        indexes.append(glyph.Index);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        indexes.append(FMemory.Glyphs.value(shown[i].unicode()));
         positions.append(QPointF(x, 0));
-        x += glyph.Advance;
+        if (i + 1 < shown.size())
+            x += FMemory.Advances.value(Pair(shown[i], shown[i + 1]));
     }
     QGlyphRun run;
     run.setRawFont(FMemory.Font);

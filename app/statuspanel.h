@@ -13,11 +13,12 @@
 // frame), without a layout request, and is drawn from glyphs remembered per
 // character instead of being shaped afresh: shaping the same few digits and
 // separators every second costs more than everything else the idle window
-// does. Remembered glyphs are used only where they give the very pixels the
-// label would draw: the characters seen so far are shaped once in every
-// pairing (so kerning, ligatures or substitutions between them show), and
-// the first text drawn from memory is compared pixel for pixel with the
-// label's own drawing. Anything else (a right-to-left text, a disabled
+// does. The characters seen so far are shaped once in every pairing, which
+// gives each its glyph and each pair its distance (kerning included).
+// Remembered glyphs are used only where they give the very pixels the label
+// would draw: shaping must have kept one glyph per character throughout (no
+// ligature or substitution), and the first text drawn from memory is
+// compared pixel for pixel with the label's own drawing. Anything else (a right-to-left text, a disabled
 // panel, a font with fallbacks) is drawn by the label as usual.
 class TStatusPanel : public QLabel
 {
@@ -36,20 +37,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct TGlyph {
-        quint32 Index;
-        qreal Advance;
-    };
     // The glyphs of the characters seen, valid for one font, style and size.
     struct TGlyphMemory {
         QRawFont Font;
         QGlyphRun::GlyphRunFlags Flags;
-        QHash<char16_t, TGlyph> Glyphs;
+        QHash<char16_t, quint32> Glyphs;
+        // From one character's place to the next one's, by the pair.
+        QHash<quint32, qreal> Advances;
         QPointF Origin; // where the first glyph's baseline starts
         qreal PixelRatio = 0;
         bool Checked = false; // compared with the label's own drawing
     };
 
+    static quint32 Pair(QChar first, QChar second) { return quint32(first.unicode()) << 16 | second.unicode(); }
     bool Remember(const QString &text);
     bool Learn(const QString &characters);
     bool MatchesOwnDrawing();

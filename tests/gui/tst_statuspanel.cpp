@@ -1,0 +1,214 @@
+#include "formfixture.h"
+#include "regional.h"
+#include "statuspanel.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QEvent>
+#include <QLabel>
+#include <QTime>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+// A status-bar panel draws every text with the very pixels of a plain label
+// set up alike, whether it draws from remembered glyphs or as the label;
+// checked in the window's backing store, after the repaints the texts cause.
+class TestStatusPanel : public QObject
+{
+    Q_OBJECT
+
+    // A panel and, below it, a plain label made up as the status bar makes
+    // its panels; both shown in one window.
+    struct SideBySide {
+        QWidget Window;
+        TStatusPanel *Panel;
+        QLabel *Label;
+
+        SideBySide()
+        {
+            auto *layout = new QVBoxLayout(&Window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            Panel = new TStatusPanel(&Window);
+            Label = new QLabel(&Window);
+            for (QLabel *label : {static_cast<QLabel *>(Panel), Label}) {
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                label->setLineWidth(1);
+                label->setTextFormat(Qt::PlainText);
+                label->setIndent(2);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                label->setAutoFillBackground(true);
+                label->setBackgroundRole(QPalette::Button);
+                label->setFixedSize(90, 18);
+                layout->addWidget(label);
+            }
+            Window.show();
+            (void)QTest::qWaitForWindowExposed(&Window);
+        }
+
+        void Show(const QString &text)
+        {
+            Panel->SetText(text);
+            Label->setText(text);
+            QCoreApplication::sendPostedEvents(); // the repaints
+            QCoreApplication::processEvents();
+        }
+
+        // The pixels of a child as the window holds them (on the offscreen
+        // platform: its backing store).
+        QImage Pixels(const QWidget *child) const
+        {
+            const QImage all = Window.screen()->grabWindow(Window.winId()).toImage();
+            const qreal ratio = all.devicePixelRatio();
+            const QRect area(child->mapTo(&Window, QPoint(0, 0)) * ratio, child->size() * ratio);
+            return all.copy(area);
+        }
+
+        bool Same() const
+        {
+            const QImage panel = Pixels(Panel);
+            const QImage label = Pixels(Label);
+            if (panel.isNull() || panel.pixel(0, 0) == panel.pixel(panel.width() / 2, panel.height() / 2)) {
+                qWarning("no picture of the panel");
+                return false;
+            }
+            if (panel == label)
+                return true;
+            panel.save(QDir::temp().filePath(QStringLiteral("tst_statuspanel-panel.png")));
+            label.save(QDir::temp().filePath(QStringLiteral("tst_statuspanel-label.png")));
+            qWarning("'%s' differs from the label (pictures in %s)", qPrintable(Panel->text()),
+                     qPrintable(QDir::tempPath()));
+            return false;
+        }
+    };
+
+private slots:
+    // The clock's texts through a minute and a change of the hour, in the
+    // formats the regional settings give; digits and separators are drawn
+    // from memory.
+    void clockTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("24-hour") << "de_DE";
+        QTest::newRow("24-hour without leading zero") << "fi_FI";
+        QTest::newRow("12-hour, designator after") << "en_US";
+    }
+    void clockTexts()
+    {
+        QFETCH(QString, locale);
+        const TLongTimeFormat format = ReadRegionalFormats(QLocale(locale)).LongTime;
+        SideBySide both;
+        QTime time(9, 58, 50);
+        for (int second = 0; second < 90; ++second, time = time.addSecs(1)) {
+            both.Show(FormatLongTime(format, time));
+            QVERIFY(both.Same());
+        }
+        both.Show(FormatLongTime(format, QTime(11, 59, 59)));
+        QVERIFY(both.Same());
+        QVERIFY(both.Panel->DrawsFromMemory());
+    }
+
+    // Texts that may or may not be drawn from memory: the same pixels
+    // either way.
+    void otherTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("online") << " Online";
+        QTest::newRow("offline") << " Offline";
+        QTest::newRow("date") << "16.12.26";
+        QTest::newRow("designator first") << QStringLiteral("오후 2:05:09");
+        QTest::newRow("right to left") << QStringLiteral("שעה 14:05");
+        QTest::newRow("ligature letters") << "office fifty";
+        QTest::newRow("tab") << "a\tb";
+        QTest::newRow("too many characters") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghij";
+        QTest::newRow("empty") << "";
+    }
+    void otherTexts()
+    {
+        QFETCH(QString, text);
+        SideBySide both;
+        both.Show(QStringLiteral("0"));
+        both.Show(text);
+        QVERIFY(both.Same());
+        both.Show(QStringLiteral("12:00:00"));
+        QVERIFY(both.Same());
+    }
+
+    void textsThatCannotBeDrawnFromMemory()
+    {
+        SideBySide both;
+        both.Show(QStringLiteral("a\tb"));
+        QVERIFY(!both.Panel->DrawsFromMemory());
+        both.Show(QStringLiteral("שעה"));
+        QVERIFY(!both.Panel->DrawsFromMemory());
+        both.Panel->setEnabled(false);
+        both.Label->setEnabled(false);
+        both.Show(QStringLiteral("12:00:00"));
+        QVERIFY(!both.Panel->DrawsFromMemory());
+        QVERIFY(both.Same());
+    }
+
+    // A new font, size or palette: the memory is learnt again, the pixels
+    // stay the label's.
+    void changesOfLook()
+    {
+        SideBySide both;
+        both.Show(QStringLiteral("12:00:00"));
+        QVERIFY(both.Panel->DrawsFromMemory());
+
+        QFont bigger = both.Panel->font();
+        bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
+        bigger.setBold(true);
+        for (QLabel *label : {static_cast<QLabel *>(both.Panel), both.Label})
+            label->setFont(bigger);
+        both.Show(QStringLiteral("12:00:01"));
+        QVERIFY(both.Same());
+
+        QPalette red = both.Panel->palette();
+        red.setColor(QPalette::WindowText, Qt::red);
+        red.setColor(QPalette::Button, Qt::yellow);
+        for (QLabel *label : {static_cast<QLabel *>(both.Panel), both.Label})
+            label->setPalette(red);
+        both.Show(QStringLiteral("12:00:02"));
+        QVERIFY(both.Same());
+
+        for (QLabel *label : {static_cast<QLabel *>(both.Panel), both.Label})
+            label->setFixedSize(120, 30);
+        both.Show(QStringLiteral("12:00:03"));
+        QVERIFY(both.Same());
+        both.Show(QStringLiteral("12:00:04"));
+        QVERIFY(both.Same());
+        QVERIFY(both.Panel->DrawsFromMemory());
+    }
+
+    // A new text repaints the text area only and asks nothing of the
+    // layout of the panel's parent.
+    void newTextRepaintsTheTextAreaAlone()
+    {
+        SideBySide both;
+        both.Show(QStringLiteral("12:00:00"));
+        struct Watch : QObject {
+            QRegion Painted;
+            int LayoutRequests = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    Painted += static_cast<QPaintEvent *>(event)->region();
+                if (event->type() == QEvent::LayoutRequest)
+                    ++LayoutRequests;
+                return false;
+            }
+        } panel, window;
+        both.Panel->installEventFilter(&panel);
+        both.Window.installEventFilter(&window);
+        both.Show(QStringLiteral("12:00:01"));
+        QCOMPARE(panel.Painted, QRegion(both.Panel->contentsRect()));
+        QCOMPARE(window.LayoutRequests, 0);
+        QVERIFY(both.Same());
+    }
+};
+
+TAVREL_GUI_TEST_MAIN(TestStatusPanel)
+#include "tst_statuspanel.moc"
