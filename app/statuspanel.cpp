@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +53,8 @@ void TStatusPanel::SetText(const QString &text)
 
 bool TStatusPanel::Remember(const QString &text)
 {
+    if (FMemory.PixelRatio != devicePixelRatioF())
+        Forget(); // on a screen of another pixel ratio: learnt afresh
     QString missing;
     for (const QChar c : text) {
         if (!FMemory.Glyphs.contains(c.unicode()) && !missing.contains(c))
@@ -84,8 +87,11 @@ bool TStatusPanel::Remember(const QString &text)
 bool TStatusPanel::Learn(const QString &characters)
 {
     FMemory = {};
+    // At a fractional pixel ratio the label rounds its glyphs' places in the
+    // line as a whole, which glyphs placed one by one do not match.
+    const qreal ratio = devicePixelRatioF();
     if (characters.size() > MaximumCharacters || layoutDirection() != Qt::LeftToRight || !isEnabled()
-        || !std::all_of(characters.begin(), characters.end(), PlainCharacter))
+        || ratio != std::floor(ratio) || !std::all_of(characters.begin(), characters.end(), PlainCharacter))
         return false;
     QString pairs;
     pairs.reserve(2 * characters.size() * characters.size());
@@ -137,7 +143,7 @@ bool TStatusPanel::Learn(const QString &characters)
     FMemory.Font = runs.front().rawFont();
     FMemory.Flags = runs.front().flags();
     FMemory.Origin = QPointF(area.x(), area.y() + (area.height() - height) / 2 + positions.front().y());
-    FMemory.PixelRatio = devicePixelRatioF();
+    FMemory.PixelRatio = ratio;
     return true;
 }
 

@@ -11,15 +11,15 @@
 // The clock gives its panel a new text every second for as long as the
 // program runs. A new text therefore repaints only the text area (not the
 // frame), without a layout request, and is drawn from glyphs remembered per
-// character instead of being shaped afresh: shaping the same few digits and
-// separators every second costs more than everything else the idle window
-// does. The characters seen so far are shaped once in every pairing, which
-// gives each its glyph and each pair its distance (kerning included).
-// Remembered glyphs are used only where they give the very pixels the label
-// would draw: shaping must have kept one glyph per character throughout (no
-// ligature or substitution), and the first text drawn from memory is
-// compared pixel for pixel with the label's own drawing. Anything else (a right-to-left text, a disabled
-// panel, a font with fallbacks) is drawn by the label as usual.
+// character instead of being shaped afresh (shaping was the largest part of
+// the clock's repaint). The characters seen so far are shaped once in every
+// pairing, which gives each its glyph and each pair its distance (kerning
+// included). Remembered glyphs are used only where they give the very pixels
+// the label would draw: shaping must have kept one glyph per character
+// throughout (no ligature or substitution), and the first text drawn from
+// memory is compared pixel for pixel with the label's own drawing. Anything
+// else (a right-to-left text, a disabled panel, a font with fallbacks, a
+// fractional pixel ratio) is drawn by the label as usual.
 class TStatusPanel : public QLabel
 {
 public:

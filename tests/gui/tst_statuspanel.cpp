@@ -57,13 +57,16 @@ class TestStatusPanel : public QObject
         }
 
         // The pixels of a child as the window holds them (on the offscreen
-        // platform: its backing store).
-        QImage Pixels(const QWidget *child) const
+        // platform: its backing store, after the partial repaints). Under a
+        // scale factor the offscreen platform hands out a part of the
+        // window only: there the child draws itself afresh.
+        QImage Pixels(QWidget *child) const
         {
+            const qreal ratio = Window.devicePixelRatioF();
+            if (ratio != 1)
+                return child->grab().toImage();
             const QImage all = Window.screen()->grabWindow(Window.winId()).toImage();
-            const qreal ratio = all.devicePixelRatio();
-            const QRect area(child->mapTo(&Window, QPoint(0, 0)) * ratio, child->size() * ratio);
-            return all.copy(area);
+            return all.copy(QRect(child->mapTo(&Window, QPoint(0, 0)), child->size()));
         }
 
         bool Same() const
