@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QTextLayout>
+#include <QWindow>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -48,7 +49,10 @@ void TStatusPanel::SetText(const QString &text)
     if (text == this->text())
         return;
     setText(text);
-    FUsable = !FGaveUp && Remember(text);
+    // Nothing is learnt before the window is on the screen: the start stays
+    // as quick as a plain label's, and the clock's next second learns.
+    const QWindow *window = this->window()->windowHandle();
+    FUsable = !FGaveUp && window != nullptr && window->isExposed() && Remember(text);
 }
 
 bool TStatusPanel::Remember(const QString &text)

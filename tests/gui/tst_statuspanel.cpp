@@ -153,6 +153,20 @@ private slots:
         QVERIFY(both.Same());
     }
 
+    // Before the window is on the screen a panel draws as a label and
+    // learns nothing; the first new text after learns.
+    void learntOnceOnTheScreen()
+    {
+        TStatusPanel panel(nullptr);
+        panel.setFixedSize(90, 18);
+        panel.SetText(QStringLiteral("12:00:00"));
+        QVERIFY(!panel.DrawsFromMemory());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.SetText(QStringLiteral("12:00:01"));
+        QVERIFY(panel.DrawsFromMemory());
+    }
+
     // A new font, size or palette: the memory is learnt again, the pixels
     // stay the label's.
     void changesOfLook()
