@@ -204,13 +204,11 @@ void TForm1::WireEvents()
     onClick(xping, &TForm1::xpingClick);
     onClick(xpingstop, &TForm1::xpingstopClick);
 
-    auto onTimer = [this](platform::TWindowTimer *timer, void (TForm1::*handler)(QObject *)) {
-        connect(timer, &platform::TWindowTimer::timeout, this,
-                [this, timer, handler] { CallHandler([&] { (this->*handler)(timer); }); });
-    };
-    onTimer(Timer1, &TForm1::Timer1Timer);
-    onTimer(Timer2, &TForm1::Timer2Timer);
-    onTimer(Timer, &TForm1::TimerTimer);
+    // Handlers that capture no more than the form fit in the handler object
+    // itself: the status bar's two run every 10 ms.
+    Timer1->OnTimer = [this](QObject *sender) { CallHandler([&] { Timer1Timer(sender); }); };
+    Timer2->OnTimer = [this](QObject *sender) { CallHandler([&] { Timer2Timer(sender); }); };
+    Timer->OnTimer = [this](QObject *sender) { CallHandler([&] { TimerTimer(sender); }); };
 
     auto onMenu = [this](QAction *item, void (TForm1::*handler)(QObject *)) {
         connect(item, &QAction::triggered, this,

@@ -77,8 +77,13 @@ private:
         const Members members = FMembers;
         bool gone = false;
         bool *const outer = std::exchange(FGone, &gone);
+        const auto stillMember = [this](TWindowTimer *timer) {
+            return std::find(FMembers.begin(), FMembers.end(), timer) != FMembers.end();
+        };
         for (TWindowTimer *member : members) {
-            if (std::find(FMembers.begin(), FMembers.end(), member) != FMembers.end())
+            if (stillMember(member) && member->OnTimer)
+                member->OnTimer(member);
+            if (!gone && stillMember(member))
                 emit member->timeout();
             if (gone) {
                 // A tick that a handler's own event loop delivered ends

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace platform {
 
 // The shortest interval a window timer ticks at.
@@ -23,9 +25,9 @@ constexpr int WindowTimerInterval(int requested)
 
 class TTimerTick;
 
-// A window timer owned by `owner`, stopped at first. While active it emits
-// timeout() every interval(); the timers sharing a tick get it in the order
-// they were started. As with a Qt timer, no tick comes while a handler of
+// A window timer owned by `owner`, stopped at first. While active it calls
+// OnTimer and then emits timeout() every interval(); the timers sharing a
+// tick get it in the order they were started. As with a Qt timer, no tick comes while a handler of
 // the same tick still runs (a message box shown from it, say): here that
 // holds for all the timers sharing it.
 class TWindowTimer : public QObject
@@ -46,6 +48,11 @@ public:
     // tick comes within one interval.
     void start();
     void stop();
+
+    // The owner's handler, called with this timer as the sender: straight,
+    // without a signal, as it runs every 10 ms for the status bar. A timer
+    // that its handler stopped or deleted emits no timeout() for that tick.
+    std::function<void(QObject *sender)> OnTimer;
 
 signals:
     void timeout();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 
 // The window timer: nothing shorter than 10 ms, longer intervals as asked,
@@ -137,15 +138,28 @@ private slots:
     // A handler may stop or delete timers, its own and the others, and may
     // run an event loop of its own (a message box): nothing crashes, a timer
     // stopped before its turn gets no tick, and no handler is entered again
-    // while it runs.
+    // while it runs. The same for handlers on the signal and on OnTimer.
+    void handlersChangeTimersWhileTicking_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("timeout() signal") << false;
+        QTest::newRow("OnTimer") << true;
+    }
     void handlersChangeTimersWhileTicking()
     {
+        QFETCH(bool, direct);
+        const auto wire = [&](platform::TWindowTimer *timer, const std::function<void()> &handler) {
+            if (direct)
+                timer->OnTimer = [handler](QObject *) { handler(); };
+            else
+                connect(timer, &platform::TWindowTimer::timeout, this, handler);
+        };
         QObject owner;
         auto *first = new platform::TWindowTimer(&owner, 10);
         QPointer<platform::TWindowTimer> second = new platform::TWindowTimer(&owner, 10);
         auto *third = new platform::TWindowTimer(&owner, 10);
         int firstTicks = 0, thirdTicks = 0, depth = 0, deepest = 0;
-        connect(first, &platform::TWindowTimer::timeout, this, [&] {
+        wire(first, [&] {
             ++firstTicks;
             if (firstTicks == 2)
                 delete second.data(); // before its turn
@@ -158,7 +172,7 @@ private slots:
                 --depth;
             }
         });
-        connect(third, &platform::TWindowTimer::timeout, this, [&] {
+        wire(third, [&] {
             ++thirdTicks;
             if (thirdTicks == 20)
                 third->stop();
@@ -172,6 +186,40 @@ private slots:
         QVERIFY(second.isNull());
         QCOMPARE(deepest, 1);
         QVERIFY(first->isActive());
+    }
+
+    // OnTimer comes first, with the timer as the sender, then timeout(); a
+    // timer its handler stopped or deleted emits no timeout() that tick.
+    void onTimerBeforeTheSignal()
+    {
+        QObject owner;
+        auto *timer = new platform::TWindowTimer(&owner, 10);
+        QStringList calls;
+        timer->OnTimer = [&](QObject *sender) {
+            QCOMPARE(sender, timer);
+            calls << QStringLiteral("OnTimer");
+        };
+        connect(timer, &platform::TWindowTimer::timeout, this, [&] { calls << QStringLiteral("timeout"); });
+        timer->start();
+        QTRY_VERIFY(calls.size() >= 4);
+        QCOMPARE(calls.mid(0, 4), (QStringList{"OnTimer", "timeout", "OnTimer", "timeout"}));
+
+        int stops = 0;
+        timer->OnTimer = [&](QObject *) {
+            ++stops;
+            timer->stop();
+        };
+        calls.clear();
+        QTRY_COMPARE(stops, 1);
+        QTest::qWait(50);
+        QVERIFY(calls.isEmpty());
+
+        QPointer<platform::TWindowTimer> doomed = new platform::TWindowTimer(&owner, 10);
+        doomed->OnTimer = [&](QObject *) { delete doomed.data(); };
+        connect(doomed, &platform::TWindowTimer::timeout, this, [&] { calls << QStringLiteral("doomed"); });
+        doomed->start();
+        QTRY_VERIFY(doomed.isNull());
+        QVERIFY(calls.isEmpty());
     }
 
     // However the owner's children come down, none touches what is gone
