@@ -24,15 +24,7 @@ TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : Q
     int left = 0;
     for (std::size_t i = 0; i < panelWidths.size(); ++i) {
         auto *panel = new TStatusPanel(this);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setLineWidth(1);
-        panel->setTextFormat(Qt::PlainText);
-        panel->setIndent(2);
-        panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        // Opaque in the bar's own colour: a new clock text repaints the
-        // panel alone, not the bar and the window beneath it.
-        panel->setAutoFillBackground(true);
-        panel->setBackgroundRole(QPalette::Button);
+        TStatusPanel::GivePanelLook(*panel);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         // Fixed in size: a new text then asks no layout of the bar.
         panel->move(left, 0);

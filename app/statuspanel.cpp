@@ -42,6 +42,19 @@ bool PlainCharacter(QChar c)
 
 TStatusPanel::TStatusPanel(QWidget *parent) : QLabel(parent) {}
 
+void TStatusPanel::GivePanelLook(QLabel &label)
+{
+    label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label.setLineWidth(1);
+    label.setTextFormat(Qt::PlainText);
+    label.setIndent(2);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Opaque: a new clock text repaints the panel alone, not the bar and
+    // the window beneath it.
+    label.setAutoFillBackground(true);
+    label.setBackgroundRole(QPalette::Button);
+}
+
 bool TStatusPanel::DrawsFromMemory() const { return FUsable; }
 
 void TStatusPanel::SetText(const QString &text)

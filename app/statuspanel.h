@@ -25,6 +25,11 @@ class TStatusPanel : public QLabel
 public:
     explicit TStatusPanel(QWidget *parent);
 
+    // A sunken field with one line of plain text, indented a little and
+    // centred upright, opaque in the bar's colour; for the panels and for
+    // any label that must look like one.
+    static void GivePanelLook(QLabel &label);
+
     // Sets the text; a text equal to the shown one changes nothing.
     void SetText(const QString &text);
 

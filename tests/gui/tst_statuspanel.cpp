@@ -19,8 +19,8 @@ class TestStatusPanel : public QObject
 {
     Q_OBJECT
 
-    // A panel and, below it, a plain label made up as the status bar makes
-    // its panels; both shown in one window.
+    // A panel and, below it, a plain label with the panels' look; both
+    // shown in one window.
     struct SideBySide {
         QWidget Window;
         TStatusPanel *Panel;
@@ -34,13 +34,7 @@ class TestStatusPanel : public QObject
             Panel = new TStatusPanel(&Window);
             Label = new QLabel(&Window);
             for (QLabel *label : {static_cast<QLabel *>(Panel), Label}) {
-                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                label->setLineWidth(1);
-                label->setTextFormat(Qt::PlainText);
-                label->setIndent(2);
-                label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                label->setAutoFillBackground(true);
-                label->setBackgroundRole(QPalette::Button);
+                TStatusPanel::GivePanelLook(*label);
                 label->setFixedSize(90, 18);
                 layout->addWidget(label);
             }
