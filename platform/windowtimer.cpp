@@ -6,7 +6,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <utility>
 
 namespace platform {
 
@@ -74,26 +73,25 @@ private:
     // gets the tick (stopped and deleted ones have left).
     [[gnu::hot]] void Tick()
     {
+        // Qt never delivers a timer's event while the previous one runs, so
+        // one flag is enough.
         const Members members = FMembers;
         bool gone = false;
-        bool *const outer = std::exchange(FGone, &gone);
+        FGone = &gone;
         const auto stillMember = [this](TWindowTimer *timer) {
             return std::find(FMembers.begin(), FMembers.end(), timer) != FMembers.end();
         };
         for (TWindowTimer *member : members) {
             if (stillMember(member) && member->OnTimer)
                 member->OnTimer(member);
-            if (!gone && stillMember(member))
-                emit member->timeout();
-            if (gone) {
-                // A tick that a handler's own event loop delivered ends
-                // inside the outer one: that one must stop too.
-                if (outer != nullptr)
-                    *outer = true;
+            if (gone)
                 return;
-            }
+            if (stillMember(member))
+                emit member->timeout();
+            if (gone)
+                return;
         }
-        FGone = outer;
+        FGone = nullptr;
     }
 
     using Members = QVarLengthArray<TWindowTimer *, 4>;
