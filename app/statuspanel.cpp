@@ -104,8 +104,10 @@ bool TStatusPanel::Remember(const QString &text)
 bool TStatusPanel::Learn(const QString &characters)
 {
     FMemory = {};
-    // At a fractional pixel ratio the label rounds its glyphs' places in the
-    // line as a whole, which glyphs placed one by one do not match.
+    // At a fractional pixel ratio glyphs fall between device pixels, and
+    // whether glyphs placed one by one round as the label's line does could
+    // not be shown (two plain labels at different places already differ
+    // there): the label draws.
     const qreal ratio = devicePixelRatioF();
     if (characters.size() > MaximumCharacters || layoutDirection() != Qt::LeftToRight || !isEnabled()
         || ratio != std::floor(ratio) || !std::all_of(characters.begin(), characters.end(), PlainCharacter))
