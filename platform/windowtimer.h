@@ -27,9 +27,9 @@ class TTimerTick;
 
 // A window timer owned by `owner`, stopped at first. While active it calls
 // OnTimer and then emits timeout() every interval(); the timers sharing a
-// tick get it in the order they were started. As with a Qt timer, no tick comes while a handler of
-// the same tick still runs (a message box shown from it, say): here that
-// holds for all the timers sharing it.
+// tick get it in the order they were started. As with a Qt timer, no tick
+// comes while a handler of the same tick still runs (a message box shown
+// from it, say): here that holds for all the timers sharing it.
 class TWindowTimer : public QObject
 {
     Q_OBJECT
