@@ -3,22 +3,28 @@
 #include "sockethandle.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -190,11 +196,111 @@ std::optional<bool> ReadTables()
     return false;
 }
 
+// Waits on a thread of its own for the kernel's announcements of route and
+// link changes and marks the answer stale at each. Not a socket notifier of
+// the event loop: the window's loop polls every 10 ms while it idles, and on
+// a virtual machine each further descriptor in that poll costs measurably.
+class AnnouncementListener
+{
+public:
+    AnnouncementListener() = default;
+    AnnouncementListener(const AnnouncementListener &) = delete;
+    AnnouncementListener &operator=(const AnnouncementListener &) = delete;
+    ~AnnouncementListener() { Stop(); }
+
+    // Opens the listener and starts its thread; false if either fails.
+    bool Start()
+    {
+        Stop();
+        FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
+        FStop = TSocketHandle(winsock::FdSocket(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)));
+        if (!FListener.Valid() || !FStop.Valid())
+            return false;
+        FBroken.store(false, std::memory_order_relaxed);
+        // Listening started before the first read, so no change is missed.
+        FStale.store(true, std::memory_order_relaxed);
+        // Signals are for the other threads: this one only waits.
+        sigset_t all, previous;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            FThread = std::thread(&AnnouncementListener::Run, this);
+            ::pthread_setname_np(FThread.native_handle(), "route watch");
+        } catch (const std::system_error &) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return FThread.joinable();
+    }
+
+    // Until the listener broke (it is started again then).
+    bool Listening() const { return FThread.joinable() && !FBroken.load(std::memory_order_relaxed); }
+
+    // Whether an announcement came since the last call.
+    [[gnu::hot]] bool TakeStale()
+    {
+        return FStale.load(std::memory_order_relaxed) && FStale.exchange(false, std::memory_order_acquire);
+    }
+
+    void MarkStale() { FStale.store(true, std::memory_order_relaxed); }
+
+private:
+    void Stop()
+    {
+        if (FThread.joinable()) {
+            // An eventfd takes the write: its count is far from overflowing.
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(FStop.Fd(), &one, sizeof one);
+            FThread.join();
+        }
+        FListener.Close();
+        FStop.Close();
+    }
+
+    // Runs on the thread: sleeps until the kernel announces something or Stop
+    // asks it to end. Allocates nothing.
+    void Run() noexcept
+    {
+        pollfd waits[2] = {{FListener.Fd(), POLLIN, 0}, {FStop.Fd(), POLLIN, 0}};
+        for (;;) {
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (waits[1].revents != 0)
+                return;
+            if (!Drain())
+                break;
+            FStale.store(true, std::memory_order_release);
+        }
+        FBroken.store(true, std::memory_order_relaxed);
+        FStale.store(true, std::memory_order_release);
+    }
+
+    // Empties the listener; false if it broke.
+    bool Drain() noexcept
+    {
+        std::uint8_t sink[256];
+        for (;;) {
+            const ssize_t received = ::recv(FListener.Fd(), sink, sizeof sink, MSG_DONTWAIT);
+            if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+    }
+
+    TSocketHandle FListener;
+    TSocketHandle FStop; // an eventfd: written to end the thread
+    std::atomic<bool> FStale{true};
+    std::atomic<bool> FBroken{false};
+    std::thread FThread;
+};
+
 // Remembers the answer and reads the tables again only after the kernel
-// announced a change of routes or links. The announcements arrive through the
-// event loop, which hands socket notifications out before timer ticks, so a
-// tick that follows a change already sees it; between changes a question
-// costs no system call at all.
+// announced a change of routes or links: between changes a question costs
+// no system call at all. A change is seen at the first question after the
+// listener's thread took the announcement in, which it does as soon as the
+// kernel wakes it, long before the next 10 ms tick.
 class ConnectionWatch : public QObject
 {
 public:
@@ -205,60 +311,27 @@ public:
     explicit ConnectionWatch(QObject *parent) : QObject(parent)
     {
         OfThisThread = this;
-        Listen();
+        FListener.Start();
     }
     ~ConnectionWatch() override { OfThisThread = nullptr; }
 
     [[gnu::hot]] bool Connected()
     {
-        if (FNotifier == nullptr && !Listen())
+        // A listener that broke is opened again at the next question.
+        if (!FListener.Listening() && !FListener.Start())
             return false;
-        if (FStale) {
+        if (FListener.TakeStale()) {
             // A read that failed is tried again at the next question.
             const std::optional<bool> read = ReadTables();
-            FStale = !read.has_value();
+            if (!read.has_value())
+                FListener.MarkStale();
             FConnected = read.value_or(false);
         }
         return FConnected;
     }
 
 private:
-    bool Listen()
-    {
-        FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
-        if (!FListener.Valid())
-            return false;
-        FNotifier = new QSocketNotifier(FListener.Fd(), QSocketNotifier::Read, this);
-        connect(FNotifier, &QSocketNotifier::activated, this, [this] { Drain(); });
-        // Listening started before the first read, so no change is missed.
-        FStale = true;
-        return true;
-    }
-
-    // Empties the listener and marks the answer for a fresh read. Runs from
-    // the event loop: nothing in it raises.
-    void Drain() noexcept
-    {
-        FStale = true;
-        std::uint8_t sink[256];
-        for (;;) {
-            const ssize_t received = ::recv(FListener.Fd(), sink, sizeof sink, MSG_DONTWAIT);
-            if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
-            // The listener broke: a new one is opened at the next question.
-            FNotifier->setEnabled(false);
-            FNotifier->deleteLater();
-            FNotifier = nullptr;
-            FListener.Close();
-            return;
-        }
-    }
-
-    TSocketHandle FListener;
-    QSocketNotifier *FNotifier = nullptr;
-    bool FStale = true;
+    AnnouncementListener FListener;
     bool FConnected = false;
 };
 

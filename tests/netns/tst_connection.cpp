@@ -5,8 +5,10 @@
 #include "statusbar.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -17,22 +19,26 @@ class TestConnection : public QObject
 {
     Q_OBJECT
 private:
-    // Once the event loop has handed out the kernel's announcements, the
-    // remembered answer must match a fresh read of the tables.
-    static bool Online()
+    // The remembered answer must come to match a fresh read of the tables
+    // as soon as the watch's thread has taken the kernel's announcements in,
+    // which the announcements wake it for: a moment, never seconds.
+    static bool Agrees(bool expected)
     {
-        QCoreApplication::processEvents();
-        const bool remembered = IsOnline();
-        const bool fresh = platform::ReadInternetConnected();
-        if (remembered != fresh)
-            qWarning("remembered answer %d, fresh read %d", remembered, fresh);
-        return remembered && fresh;
+        const QDeadlineTimer deadline(2000);
+        for (;;) {
+            const bool fresh = platform::ReadInternetConnected();
+            const bool remembered = IsOnline();
+            if (fresh == expected && remembered == expected)
+                return true;
+            if (deadline.hasExpired()) {
+                qWarning("expected %d: remembered answer %d, fresh read %d", expected, remembered, fresh);
+                return false;
+            }
+            QThread::msleep(1);
+        }
     }
-    static bool Offline()
-    {
-        QCoreApplication::processEvents();
-        return !IsOnline() && !platform::ReadInternetConnected();
-    }
+    static bool Online() { return Agrees(true); }
+    static bool Offline() { return Agrees(false); }
 
     static void Reset()
     {
@@ -168,19 +174,23 @@ private slots:
             return ticks.wait(1000);
         };
 
+        // The change is made, its announcement given the moment the watch's
+        // thread needs, and the tick that follows shows it.
+        auto change = [&](const QString &command) {
+            netns::MustRun(command);
+            QThread::msleep(100);
+            return nextTick();
+        };
+
         QVERIFY(nextTick());
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
-        netns::MustRun(QStringLiteral("ip route add default via 10.1.0.2"));
-        QVERIFY(nextTick());
+        QVERIFY(change(QStringLiteral("ip route add default via 10.1.0.2")));
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Online"));
-        netns::MustRun(QStringLiteral("ip route del default"));
-        QVERIFY(nextTick());
+        QVERIFY(change(QStringLiteral("ip route del default")));
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
-        netns::MustRun(QStringLiteral("ip route add default via 10.1.0.2"));
-        QVERIFY(nextTick());
+        QVERIFY(change(QStringLiteral("ip route add default via 10.1.0.2")));
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Online"));
-        netns::MustRun(QStringLiteral("ip link set veth0 down"));
-        QVERIFY(nextTick());
+        QVERIFY(change(QStringLiteral("ip link set veth0 down")));
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
         QCOMPARE(bar.PanelText(2), QString());
         QVERIFY(f.Messages.All.empty());
