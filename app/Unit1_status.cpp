@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QEvent>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -45,7 +46,14 @@ void TForm1::FormCreate(QObject *)
     if (second == FClockSecond)
         return;
     FClockSecond = second;
-    const QTime now = QDateTime::fromSecsSinceEpoch(second).time();
+    // The C library's conversion, as Qt's own does it, without Qt's date
+    // machinery (once a second, its code and data would be cold again).
+    // tzset() first: a new system time zone shows at the next second.
+    ::tzset();
+    tm local{};
+    if (::localtime_r(&realTime.tv_sec, &local) == nullptr)
+        return;
+    const QTime now(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)); // 60: a leap second
     StatusBar1->SetPanelText(1, FormatLongTime(FRegionalFormats.LongTime, now));
 }
 

@@ -1,5 +1,6 @@
 #include "statuspanel.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -60,6 +61,8 @@ bool TStatusPanel::DrawsFromMemory() const { return FUsable; }
 void TStatusPanel::SetText(const QString &text)
 {
     if (text == this->text())
+        return;
+    if (FUsable && PaintInPlace(text))
         return;
     setText(text);
     // Nothing is learnt before the window is on the screen: the start stays
@@ -194,6 +197,82 @@ void TStatusPanel::Forget()
 {
     FMemory = {};
     FUsable = false;
+    FInPlace = TInPlace::Unchecked;
+    if (FPicturePainter.isActive())
+        FPicturePainter.end();
+    FPicture = {};
+}
+
+// Shows a text of remembered characters by painting its text area straight
+// into the window's backing store; false where that cannot be done (the
+// text is then set as usual, and repainted by Qt).
+bool TStatusPanel::PaintInPlace(const QString &text)
+{
+    if (FInPlace == TInPlace::Differs || !isVisible() || !updatesEnabled() || devicePixelRatioF() != 1
+        || nativeParentWidget() != window()
+        || !std::all_of(text.begin(), text.end(), [this](QChar c) { return FMemory.Glyphs.contains(c.unicode()); }))
+        return false;
+    QBackingStore *store = backingStore();
+    QWindow *handle = window()->windowHandle();
+    const QRect area = contentsRect();
+    if (store == nullptr || handle == nullptr || !handle->isExposed()
+        || !QRegion(area).subtracted(visibleRegion()).isEmpty()
+        || palette().brush(backgroundRole()).style() != Qt::SolidPattern)
+        return false;
+    const QRect target(mapTo(window(), area.topLeft()), area.size());
+
+    // The label keeps its text (for text() and assistive technology) but
+    // asks for no repaint: the pixels are put in below.
+    setAttribute(Qt::WA_UpdatesDisabled);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+
+    store->beginPaint(target);
+    QPaintDevice *device = store->paintDevice();
+    auto *image = device != nullptr && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    if (image == nullptr || image->devicePixelRatio() != 1 || !image->rect().contains(target) || image->depth() % 8 != 0) {
+        store->endPaint();
+        FInPlace = TInPlace::Differs;
+        update(area);
+        return true; // the text is set; Qt repaints it
+    }
+    DrawPicture(text, image->format());
+    if (FInPlace == TInPlace::Unchecked) {
+        QImage own(size(), image->format());
+        FOwnDrawing = true;
+        render(&own);
+        FOwnDrawing = false;
+        FInPlace = own.copy(area) == FPicture ? TInPlace::Matches : TInPlace::Differs;
+        if (FInPlace == TInPlace::Differs) {
+            store->endPaint();
+            update(area);
+            return true;
+        }
+    }
+    const qsizetype bytes = qsizetype(target.width()) * image->depth() / 8;
+    const qsizetype offset = qsizetype(target.x()) * image->depth() / 8;
+    for (int y = 0; y < target.height(); ++y)
+        std::copy_n(FPicture.constScanLine(y), bytes, image->scanLine(target.y() + y) + offset);
+    store->endPaint();
+    store->flush(QRegion(target), handle);
+    return true;
+}
+
+// The text area as the label paints it: the background, then the text.
+void TStatusPanel::DrawPicture(const QString &text, QImage::Format format)
+{
+    const QRect area = contentsRect();
+    if (FPicture.size() != area.size() || FPicture.format() != format) {
+        if (FPicturePainter.isActive())
+            FPicturePainter.end();
+        FPicture = QImage(area.size(), format);
+    }
+    if (!FPicturePainter.isActive())
+        FPicturePainter.begin(&FPicture);
+    const QPalette &colours = palette();
+    FPicturePainter.fillRect(FPicture.rect(), colours.color(backgroundRole()));
+    FPicturePainter.setPen(QPen(colours.brush(foregroundRole()), 0));
+    FPicturePainter.drawGlyphRun(FMemory.Origin - area.topLeft(), GlyphRun(text));
 }
 
 void TStatusPanel::paintEvent(QPaintEvent *event)
@@ -209,6 +288,15 @@ void TStatusPanel::paintEvent(QPaintEvent *event)
     const QString shown = text();
     if (shown.isEmpty())
         return;
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawGlyphRun(FMemory.Origin, GlyphRun(shown));
+}
+
+// The text laid out from memory: glyph by glyph, each pair at its distance.
+QGlyphRun TStatusPanel::GlyphRun(const QString &shown) const
+{
     QVarLengthArray<quint32, 16> indexes;
     QVarLengthArray<QPointF, 16> positions;
     qreal x = 0;
@@ -222,10 +310,7 @@ void TStatusPanel::paintEvent(QPaintEvent *event)
     run.setRawFont(FMemory.Font);
     run.setFlags(FMemory.Flags);
     run.setRawData(indexes.constData(), positions.constData(), static_cast<int>(indexes.size()));
-    QStyleOption option;
-    option.initFrom(this);
-    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-    painter.drawGlyphRun(FMemory.Origin, run);
+    return run;
 }
 
 void TStatusPanel::changeEvent(QEvent *event)

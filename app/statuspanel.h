@@ -2,7 +2,9 @@
 
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointF>
 #include <QRawFont>
 
@@ -20,6 +22,17 @@
 // memory is compared pixel for pixel with the label's own drawing. Anything
 // else (a right-to-left text, a disabled panel, a font with fallbacks, a
 // fractional pixel ratio) is drawn by the label as usual.
+//
+// Once a second is rare enough for the repaint's code and data to have left
+// the processor's caches in between: through Qt's widget repaint the clock
+// touched some 400 pages of memory a second and cost about a seventh of the
+// idle window's CPU time. A text drawn from memory is
+// therefore painted in place: into a picture of the text area kept here,
+// copied into the window's backing store and flushed, without the widget
+// repaint machinery. This too is used only after its first picture was
+// found equal, pixel for pixel, to the label's own drawing in the backing
+// store's format, and only where the text area is plainly visible in a
+// window of its own pixels (no scale factor, no native child window).
 class TStatusPanel : public QLabel
 {
 public:
@@ -35,6 +48,8 @@ public:
 
     // Whether the shown text is drawn from remembered glyphs.
     bool DrawsFromMemory() const;
+    // Whether texts of remembered glyphs are painted in place.
+    bool PaintsInPlace() const { return FInPlace == TInPlace::Matches; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,6 +71,8 @@ private:
 
     static quint32 Pair(QChar first, QChar second) { return quint32(first.unicode()) << 16 | second.unicode(); }
     bool Remember(const QString &text);
+    bool PaintInPlace(const QString &text);
+    void DrawPicture(const QString &text, QImage::Format format);
     bool Learn(const QString &characters);
     bool MatchesOwnDrawing();
     QGlyphRun GlyphRun(const QString &text) const;
@@ -66,4 +83,10 @@ private:
     bool FUsable = false;  // the shown text can be drawn from memory
     bool FGaveUp = false;  // memory failed for this font and style
     bool FOwnDrawing = false; // paint as a plain label (for the comparison)
+    enum class TInPlace { Unchecked, Matches, Differs };
+    TInPlace FInPlace = TInPlace::Unchecked;
+    QImage FPicture; // the text area, as painted in place last
+    // Stays active on the picture: beginning a painter once a second cost
+    // more than the drawing. Declared after the picture, so it ends first.
+    QPainter FPicturePainter;
 };

@@ -194,12 +194,16 @@ private slots:
         QVERIFY(both.Panel->DrawsFromMemory());
     }
 
-    // A new text repaints the text area only and asks nothing of the
-    // layout of the panel's parent.
-    void newTextRepaintsTheTextAreaAlone()
+    // A new text of remembered characters is painted in place: no paint
+    // event, no layout request, and the window holds the label's pixels.
+    // Where it cannot be painted in place (twice the pixels) it repaints the
+    // text area only.
+    void newTextPaintsTheTextAreaAlone()
     {
         SideBySide both;
         both.Show(QStringLiteral("12:00:00"));
+        both.Show(QStringLiteral("12:00:01")); // the first in place is checked
+        QVERIFY(both.Same());
         struct Watch : QObject {
             QRegion Painted;
             int LayoutRequests = 0;
@@ -214,9 +218,37 @@ private slots:
         } panel, window;
         both.Panel->installEventFilter(&panel);
         both.Window.installEventFilter(&window);
-        both.Show(QStringLiteral("12:00:01"));
-        QCOMPARE(panel.Painted, QRegion(both.Panel->contentsRect()));
+        QCOMPARE(both.Panel->PaintsInPlace(), both.Window.devicePixelRatioF() == 1);
+        const QRegion repainted = both.Panel->PaintsInPlace() ? QRegion() : QRegion(both.Panel->contentsRect());
+        for (const char *text : {"12:00:02", "12:01:10", "23:59:59"}) {
+            panel.Painted = {};
+            both.Show(QLatin1String(text));
+            QCOMPARE(panel.Painted, repainted);
+            QCOMPARE(both.Panel->text(), QLatin1String(text));
+            QVERIFY(both.Same()); // (a grab under a scale factor paints)
+        }
         QCOMPARE(window.LayoutRequests, 0);
+    }
+
+    // Partly hidden behind a sibling, the panel is repainted by Qt, which
+    // leaves the sibling's pixels alone; once uncovered it shows the text.
+    void inPlaceGivesWayToASiblingOnTop()
+    {
+        SideBySide both;
+        both.Show(QStringLiteral("12:00:00"));
+        both.Show(QStringLiteral("12:00:01"));
+        QLabel cover(&both.Window);
+        cover.setAutoFillBackground(true);
+        cover.setGeometry(both.Panel->geometry().adjusted(0, 0, -40, 0));
+        cover.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage covered = both.Pixels(&cover);
+        both.Show(QStringLiteral("12:00:02"));
+        QCOMPARE(both.Pixels(&cover), covered);
+        cover.hide();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(both.Same());
     }
 };
