@@ -96,9 +96,13 @@ private slots:
         bar.Panel(0)->installEventFilter(&state);
         bar.Panel(1)->installEventFilter(&clock);
         bar.Panel(2)->installEventFilter(&empty);
+        const QString before = bar.PanelText(1);
         QTest::qWait(2500); // some 250 ticks of each timer
         QCOMPARE(state.Count, 0);
-        QVERIFY2(clock.Count >= 2 && clock.Count <= 4, qPrintable(QString::number(clock.Count)));
+        // At most one repaint a second; none once its new texts are painted
+        // in place, which happens without a paint event.
+        QVERIFY(bar.PanelText(1) != before);
+        QVERIFY2(clock.Count <= 3, qPrintable(QString::number(clock.Count)));
         QCOMPARE(empty.Count, 0);
     }
 };
