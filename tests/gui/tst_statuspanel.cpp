@@ -14,7 +14,8 @@
 
 // A status-bar panel draws every text with the very pixels of a plain label
 // set up alike, whether it draws from remembered glyphs or as the label;
-// checked in the window's backing store, after the repaints the texts cause.
+// checked in the window's backing store (on an X server: read back from the
+// server), after the repaints the texts cause.
 class TestStatusPanel : public QObject
 {
     Q_OBJECT
