@@ -172,18 +172,27 @@ bool TStatusPanel::Learn(const QString &characters)
 // Draws the panel both ways; the memory is used only if the pixels agree.
 bool TStatusPanel::MatchesOwnDrawing()
 {
-    const qreal ratio = devicePixelRatioF();
-    QImage own(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    own.setDevicePixelRatio(ratio);
-    own.fill(Qt::transparent);
-    QImage remembered = own;
-    FOwnDrawing = true;
-    render(&own);
-    FOwnDrawing = false;
+    const QImage own = OwnDrawing(QImage::Format_ARGB32_Premultiplied);
+    QImage remembered(own.size(), own.format());
+    remembered.setDevicePixelRatio(own.devicePixelRatio());
+    remembered.fill(Qt::transparent);
     FUsable = true;
     render(&remembered);
     FUsable = false;
     return own == remembered;
+}
+
+// The panel as the plain label draws it.
+QImage TStatusPanel::OwnDrawing(QImage::Format format)
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage own(size() * ratio, format);
+    own.setDevicePixelRatio(ratio);
+    own.fill(Qt::transparent);
+    FOwnDrawing = true;
+    render(&own);
+    FOwnDrawing = false;
+    return own;
 }
 
 QRect TStatusPanel::TextRect() const
@@ -230,24 +239,17 @@ bool TStatusPanel::PaintInPlace(const QString &text)
     store->beginPaint(target);
     QPaintDevice *device = store->paintDevice();
     auto *image = device != nullptr && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    if (image == nullptr || image->devicePixelRatio() != 1 || !image->rect().contains(target) || image->depth() % 8 != 0) {
+    const bool fits = image != nullptr && image->devicePixelRatio() == 1 && image->rect().contains(target)
+                      && image->depth() % 8 == 0;
+    if (fits)
+        DrawPicture(text, image->format());
+    if (fits && FInPlace == TInPlace::Unchecked)
+        FInPlace = OwnDrawing(image->format()).copy(area) == FPicture ? TInPlace::Matches : TInPlace::Differs;
+    if (!fits || FInPlace == TInPlace::Differs) {
         store->endPaint();
         FInPlace = TInPlace::Differs;
         update(area);
         return true; // the text is set; Qt repaints it
-    }
-    DrawPicture(text, image->format());
-    if (FInPlace == TInPlace::Unchecked) {
-        QImage own(size(), image->format());
-        FOwnDrawing = true;
-        render(&own);
-        FOwnDrawing = false;
-        FInPlace = own.copy(area) == FPicture ? TInPlace::Matches : TInPlace::Differs;
-        if (FInPlace == TInPlace::Differs) {
-            store->endPaint();
-            update(area);
-            return true;
-        }
     }
     const qsizetype bytes = qsizetype(target.width()) * image->depth() / 8;
     const qsizetype offset = qsizetype(target.x()) * image->depth() / 8;

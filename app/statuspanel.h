@@ -75,6 +75,7 @@ private:
     void DrawPicture(const QString &text, QImage::Format format);
     bool Learn(const QString &characters);
     bool MatchesOwnDrawing();
+    QImage OwnDrawing(QImage::Format format);
     QGlyphRun GlyphRun(const QString &text) const;
     QRect TextRect() const;
     void Forget();
