@@ -72,6 +72,28 @@ private slots:
         QCOMPARE(FormatLongTime(format, QTime(14, 5, 9)), shown);
     }
 
+    // The digits are put together by hand: every second of a day against
+    // Qt's own formatting of the same pattern.
+    void longTimeDigitsThroughTheDay_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("24h") << "HH:mm:ss";
+        QTest::newRow("24h without leading zero") << "H:mm:ss";
+        QTest::newRow("12h with leading zero") << "hh:mm:ss AP";
+        QTest::newRow("12h, designator first") << "AP h.mm.ss";
+    }
+    void longTimeDigitsThroughTheDay()
+    {
+        QFETCH(QString, pattern);
+        const TLongTimeFormat format = BuildLongTimeFormat(pattern, {}, QStringLiteral("AM"), QStringLiteral("PM"));
+        for (int second = 0; second < 24 * 60 * 60; ++second) {
+            const QTime time = QTime(0, 0).addSecs(second);
+            const QString shown = FormatLongTime(format, time);
+            if (shown != time.toString(pattern))
+                QFAIL(qPrintable(QStringLiteral("%1 shown as %2").arg(time.toString(pattern), shown)));
+        }
+    }
+
     void emptyDesignatorAddsNoBlank()
     {
         TLongTimeFormat format = BuildLongTimeFormat(QStringLiteral("AP h:mm:ss"), {}, {}, {});
