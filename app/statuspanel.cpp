@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -251,13 +252,42 @@ bool TStatusPanel::PaintInPlace(const QString &text)
         update(area);
         return true; // the text is set; Qt repaints it
     }
-    const qsizetype bytes = qsizetype(target.width()) * image->depth() / 8;
-    const qsizetype offset = qsizetype(target.x()) * image->depth() / 8;
-    for (int y = 0; y < target.height(); ++y)
-        std::copy_n(FPicture.constScanLine(y), bytes, image->scanLine(target.y() + y) + offset);
+    const QRect changed = CopyChanged(*image, target.topLeft());
     store->endPaint();
-    store->flush(QRegion(target), handle);
+    // Only what changed goes to the window, mostly the last digit of the
+    // seconds: sending the whole text area took about half of the update.
+    if (!changed.isEmpty())
+        store->flush(QRegion(changed), handle);
     return true;
+}
+
+// Copies the picture into `image` at `at`; returns the rectangle of `image`
+// whose pixels it changed.
+QRect TStatusPanel::CopyChanged(QImage &image, QPoint at) const
+{
+    const int pixelBytes = image.depth() / 8;
+    const qsizetype rowBytes = qsizetype(FPicture.width()) * pixelBytes;
+    int left = FPicture.width();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < FPicture.height(); ++y) {
+        const uchar *from = FPicture.constScanLine(y);
+        uchar *to = image.scanLine(at.y() + y) + qsizetype(at.x()) * pixelBytes;
+        const uchar *first = std::mismatch(from, from + rowBytes, to).first;
+        if (first == from + rowBytes)
+            continue;
+        const auto reversed = std::make_reverse_iterator(from + rowBytes);
+        const uchar *last = std::mismatch(reversed, std::make_reverse_iterator(first), std::make_reverse_iterator(to + rowBytes)).first.base();
+        left = std::min(left, int((first - from) / pixelBytes));
+        right = std::max(right, int((last - from - 1) / pixelBytes));
+        top = top < 0 ? y : top;
+        bottom = y;
+        std::copy(first, last, to + (first - from));
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(at.x() + left, at.y() + top), QPoint(at.x() + right, at.y() + bottom));
 }
 
 // The text area as the label paints it: the background, then the text.

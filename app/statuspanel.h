@@ -28,8 +28,8 @@
 // touched some 400 pages of memory a second and cost about a seventh of the
 // idle window's CPU time. A text drawn from memory is
 // therefore painted in place: into a picture of the text area kept here,
-// copied into the window's backing store and flushed, without the widget
-// repaint machinery. This too is used only after its first picture was
+// copied into the window's backing store, and the pixels that changed
+// flushed, without the widget repaint machinery. This too is used only after its first picture was
 // found equal, pixel for pixel, to the label's own drawing in the backing
 // store's format, and only where the text area is plainly visible in a
 // window of its own pixels (no scale factor, no native child window).
@@ -73,6 +73,7 @@ private:
     bool Remember(const QString &text);
     bool PaintInPlace(const QString &text);
     void DrawPicture(const QString &text, QImage::Format format);
+    QRect CopyChanged(QImage &image, QPoint at) const;
     bool Learn(const QString &characters);
     bool MatchesOwnDrawing();
     QImage OwnDrawing(QImage::Format format);
