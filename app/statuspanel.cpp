@@ -255,7 +255,7 @@ bool TStatusPanel::PaintInPlace(const QString &text)
     const QRect changed = CopyChanged(*image, target.topLeft());
     store->endPaint();
     // Only what changed goes to the window, mostly the last digit of the
-    // seconds: sending the whole text area took about half of the update.
+    // seconds: the whole text area took a third of the update to send.
     if (!changed.isEmpty())
         store->flush(QRegion(changed), handle);
     return true;
@@ -277,8 +277,9 @@ QRect TStatusPanel::CopyChanged(QImage &image, QPoint at) const
         const uchar *first = std::mismatch(from, from + rowBytes, to).first;
         if (first == from + rowBytes)
             continue;
-        const auto reversed = std::make_reverse_iterator(from + rowBytes);
-        const uchar *last = std::mismatch(reversed, std::make_reverse_iterator(first), std::make_reverse_iterator(to + rowBytes)).first.base();
+        const uchar *last = std::mismatch(std::make_reverse_iterator(from + rowBytes),
+                                          std::make_reverse_iterator(first), std::make_reverse_iterator(to + rowBytes))
+                                .first.base();
         left = std::min(left, int((first - from) / pixelBytes));
         right = std::max(right, int((last - from - 1) / pixelBytes));
         top = top < 0 ? y : top;

@@ -26,13 +26,13 @@
 // Once a second is rare enough for the repaint's code and data to have left
 // the processor's caches in between: through Qt's widget repaint the clock
 // touched some 400 pages of memory a second and cost about a seventh of the
-// idle window's CPU time. A text drawn from memory is
-// therefore painted in place: into a picture of the text area kept here,
-// copied into the window's backing store, and the pixels that changed
-// flushed, without the widget repaint machinery. This too is used only after its first picture was
-// found equal, pixel for pixel, to the label's own drawing in the backing
-// store's format, and only where the text area is plainly visible in a
-// window of its own pixels (no scale factor, no native child window).
+// idle window's CPU time. A text drawn from memory is therefore painted in
+// place: into a picture of the text area kept here, copied into the
+// window's backing store, and the pixels that changed flushed, without the
+// widget repaint machinery. This too is used only after its first picture
+// was found equal, pixel for pixel, to the label's own drawing in the
+// backing store's format, and only where the text area is plainly visible
+// in a window of its own pixels (no scale factor, no native child window).
 class TStatusPanel : public QLabel
 {
 public:
