@@ -19,6 +19,9 @@ QString PingSummary(const TPingFigures &figures)
                        .arg(figures.Sent)
                        .arg(figures.Received)
                        .arg(LossPercent(figures));
+    // Counted apart, as ping does: a repeated answer is no answer more.
+    if (figures.Duplicates > 0)
+        text += QStringLiteral(", +%1 Duplikate").arg(figures.Duplicates);
     if (figures.Received > 0 && figures.MinTime) {
         // The lines show whole milliseconds; so does the average, rounded.
         const long long average = std::llround(figures.SumTime / figures.Received);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     FUZZ_CHECK(datagram.size() >= 32);
     FUZZ_CHECK(datagram[0] == 0x45);
-    FUZZ_CHECK(datagram[20] != 8);
+    FUZZ_CHECK(datagram[20] == 0);
     FUZZ_CHECK((datagram[24] | datagram[25] << 8) == identifier);
     FUZZ_CHECK(answer->Stamp < 3'600'000);
     std::int32_t source;

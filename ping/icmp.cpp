@@ -24,6 +24,7 @@ bool IcmpDllLoaded = false;
 constexpr std::uint32_t HourLength = 3'600'000;
 constexpr std::int32_t TimedOut = icmpdll::IP_REQ_TIMED_OUT;
 constexpr std::uint8_t Fill = 0xA7;
+constexpr std::uint8_t EchoReplyType = 0;
 constexpr std::uint8_t EchoRequestType = 8;
 
 // Byte layout of a received raw datagram: IPv4 header, then the ICMP message.
@@ -280,17 +281,33 @@ void TPing::ReadEchoReply()
         CheckEchoReply({buffer.data(), static_cast<std::size_t>(received)}, Identifier());
     if (!answer)
         return;
+    // Only the first answer to a request we sent is reported: anyone who
+    // sees our identifier could send more, and a host may answer twice.
+    const TPendingRequests::TMatch match = FPending.Answered(answer->Sequence);
+    switch (match.Answer) {
+    case TPendingRequests::TAnswer::Unknown:
+        return;
+    case TPendingRequests::TAnswer::Repeat:
+        // A flood of them stops the count at its top, never wraps it.
+        if (match.InRun && FDuplicates < INT32_MAX) {
+            ++FDuplicates;
+            emit TalliesChanged();
+        }
+        return;
+    case TPendingRequests::TAnswer::First:
+        break;
+    }
     const std::int32_t roundtime = RoundTripSince(answer->Stamp, HourMilliseconds());
+    // Also a late answer, after its request ran out of time or the run
+    // stopped, counts; one to a request of an earlier run gets its line only.
+    if (match.InRun) {
+        ++FReceived;
+        AddRoundTrip(roundtime);
+        ScheduleExpiry();
+        emit TalliesChanged();
+    }
     if (OnPing)
         OnPing(this, 0, answer->Source, roundtime);
-    // Also a late answer, after its request ran out of time, counts. A
-    // flood of forged answers stops the count at its top, never wraps it.
-    if (FReceived < INT32_MAX)
-        ++FReceived;
-    AddRoundTrip(roundtime);
-    FPending.Answered(answer->Sequence);
-    ScheduleExpiry();
-    emit TalliesChanged();
 }
 
 std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier)
@@ -300,9 +317,10 @@ std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram
         return std::nullopt;
     if (datagram[IpVersionAndLength] != 0x45)
         return std::nullopt;
-    // Pinging an own address, the raw socket also gets our own outgoing
-    // request, which carries our identifier but is no answer.
-    if (datagram[IcmpType] == EchoRequestType)
+    // Only an echo reply answers: pinging an own address, the raw socket also
+    // gets our own outgoing request, and an ICMP error may hold our
+    // identifier where an echo message has it.
+    if (datagram[IcmpType] != EchoReplyType)
         return std::nullopt;
     if (GetLittleEndian(&datagram[EchoedIdentifier], 2) != identifier)
         return std::nullopt;
@@ -340,7 +358,8 @@ TPingFigures TPing::Figures() const
     TPingFigures figures;
     figures.Sent = FSent;
     figures.Received = FReceived;
-    figures.Pending = FPending.Count(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
+    figures.Pending = FPending.Waiting(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
+    figures.Duplicates = FDuplicates;
     figures.MinTime = FMinTime;
     figures.MaxTime = FMaxTime;
     figures.SumTime = FSumTime;
@@ -351,17 +370,25 @@ void TPing::ResetTallies()
 {
     FReceived = 0;
     FSent = 0;
+    FDuplicates = 0;
     FMaxTime = 0;
     FMinTime.reset();
     FSumTime = 0;
-    FPending.Clear();
+    FPending.StartRun();
+    FExpiry->stop();
+    emit TalliesChanged();
+}
+
+void TPing::Stop()
+{
+    TICMP::Stop();
+    FPending.StopWaiting();
     FExpiry->stop();
     emit TalliesChanged();
 }
 
 void TPing::ExpirePending()
 {
-    FPending.Expire(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
     ScheduleExpiry();
     emit TalliesChanged();
 }
@@ -369,7 +396,7 @@ void TPing::ExpirePending()
 void TPing::ScheduleExpiry()
 {
     const std::optional<TPendingRequests::Clock::time_point> next =
-        FPending.NextExpiry(std::chrono::milliseconds(FTimeout));
+        FPending.NextExpiry(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
     if (!next) {
         FExpiry->stop();
         return;

@@ -61,7 +61,8 @@ struct TEchoAnswer {
     std::uint16_t Sequence = 0; // the sequence number echoed back
 };
 // Reads a datagram as the raw socket delivered it, IPv4 header first: an
-// answer to the engine whose requests carry `identifier`, or nothing.
+// echo reply to the engine whose requests carry `identifier`, or nothing.
+// Whether it answers a request still unanswered is the engine's to know.
 std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier);
 // Milliseconds from `stamp` to `now`, both ms into an hour (0 to 3,599,999);
 // across the turn of the hour it counts on into the new one.
@@ -77,7 +78,7 @@ public:
     TICMP &operator=(const TICMP &) = delete;
 
     virtual void SendPing();
-    void Stop() { FStopped = true; }
+    virtual void Stop() { FStopped = true; }
 
     std::uint32_t Timeout() const { return FTimeout; }
     void SetTimeout(std::uint32_t value) { FTimeout = value; }
@@ -130,23 +131,29 @@ public:
     explicit TPing(QObject *owner);
 
     void SendPing() override;
+    // Also ends the wait for the run's unanswered raw requests: from now on
+    // they count as lost, until an answer still comes.
+    void Stop() override;
 
     TPingEvent OnPing;
 
     // Tallies of the current run: requests, and the answers reported with
-    // their round trip, on either way.
+    // their round trip, on either way; on the raw-socket way also the
+    // repeated answers to a request, which are reported only once.
     std::int32_t Received() const { return FReceived; }
+    std::int32_t Duplicates() const { return FDuplicates; }
     std::int32_t Sent() const { return FSent; }
     std::int32_t MaxTime() const { return FMaxTime; }
     std::optional<std::int32_t> MinTime() const { return FMinTime; }
     long double SumTime() const { return FSumTime; }
     // The tallies now, with the requests that may still be answered.
     TPingFigures Figures() const;
-    // A new run: every tally back to nothing.
+    // A new run: every tally back to nothing. Answers to earlier requests
+    // are still reported, but count in no run's tallies.
     void ResetTallies();
 
 signals:
-    // A tally changed, or a request ran out of time to be answered.
+    // A tally changed, or a request stopped being awaited.
     void TalliesChanged();
 
 protected:
@@ -163,11 +170,12 @@ private:
 
     std::int32_t FReceived = 0;
     std::int32_t FSent = 0;
+    std::int32_t FDuplicates = 0;
     std::int32_t FMaxTime = 0;
     std::optional<std::int32_t> FMinTime;
     long double FSumTime = 0;
-    // Raw-socket requests that may still be answered, and the timer that
-    // tells when the oldest of them runs out.
+    // Raw-socket requests sent, and the timer that tells when the oldest
+    // one still awaited runs out.
     TPendingRequests FPending;
     QTimer *FExpiry = nullptr;
 };

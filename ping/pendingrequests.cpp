@@ -4,36 +4,67 @@
 
 void TPendingRequests::Sent(std::uint16_t sequence, Clock::time_point at)
 {
-    if (FRequests.size() >= Capacity)
+    if (FRequests.size() >= Capacity) {
+        const Request &oldest = FRequests.front();
+        const auto it = FBySequence.find(oldest.Sequence);
+        if (it != FBySequence.end() && it->second == oldest.Serial)
+            FBySequence.erase(it);
         FRequests.pop_front();
-    FRequests.push_back({sequence, at});
+    }
+    FRequests.push_back({FNextSerial, at, sequence, false});
+    FBySequence[sequence] = FNextSerial;
+    ++FNextSerial;
 }
 
-void TPendingRequests::Answered(std::uint16_t sequence)
+TPendingRequests::Request *TPendingRequests::Find(std::uint16_t sequence)
 {
-    const auto it = std::find_if(FRequests.begin(), FRequests.end(),
-                                 [sequence](const Request &r) { return r.Sequence == sequence; });
-    if (it != FRequests.end())
-        FRequests.erase(it);
+    const auto it = FBySequence.find(sequence);
+    if (it == FBySequence.end())
+        return nullptr;
+    // Serials have no gaps, so a serial tells its place.
+    return &FRequests[static_cast<std::size_t>(it->second - FRequests.front().Serial)];
 }
 
-void TPendingRequests::Expire(Clock::time_point now, std::chrono::milliseconds timeout)
+TPendingRequests::TMatch TPendingRequests::Answered(std::uint16_t sequence)
 {
-    while (!FRequests.empty() && FRequests.front().At + timeout <= now)
-        FRequests.pop_front();
+    Request *request = Find(sequence);
+    if (request == nullptr)
+        return {};
+    TMatch match;
+    match.InRun = request->Serial >= FRunStart;
+    match.Answer = request->Answered ? TAnswer::Repeat : TAnswer::First;
+    request->Answered = true;
+    return match;
 }
 
-int TPendingRequests::Count(Clock::time_point now, std::chrono::milliseconds timeout) const
+void TPendingRequests::StartRun() { FRunStart = FWaitingFrom = FNextSerial; }
+
+void TPendingRequests::StopWaiting() { FWaitingFrom = FNextSerial; }
+
+template <typename Visit>
+void TPendingRequests::ForWaiting(Clock::time_point now, std::chrono::milliseconds timeout, Visit visit) const
 {
-    // Oldest first: the expired ones are a prefix.
-    const auto firstAlive = std::find_if(FRequests.begin(), FRequests.end(),
-                                         [&](const Request &r) { return r.At + timeout > now; });
-    return static_cast<int>(FRequests.end() - firstAlive);
+    const std::uint64_t first = std::max(FRunStart, FWaitingFrom);
+    // Newest first: those within the time-out come before all others.
+    for (auto it = FRequests.rbegin(); it != FRequests.rend(); ++it) {
+        if (it->Serial < first || it->At + timeout <= now)
+            return;
+        if (!it->Answered)
+            visit(*it);
+    }
 }
 
-std::optional<TPendingRequests::Clock::time_point> TPendingRequests::NextExpiry(std::chrono::milliseconds timeout) const
+int TPendingRequests::Waiting(Clock::time_point now, std::chrono::milliseconds timeout) const
 {
-    if (FRequests.empty())
-        return std::nullopt;
-    return FRequests.front().At + timeout;
+    int count = 0;
+    ForWaiting(now, timeout, [&](const Request &) { ++count; });
+    return count;
+}
+
+std::optional<TPendingRequests::Clock::time_point> TPendingRequests::NextExpiry(Clock::time_point now,
+                                                                               std::chrono::milliseconds timeout) const
+{
+    std::optional<Clock::time_point> next;
+    ForWaiting(now, timeout, [&](const Request &r) { next = r.At + timeout; });
+    return next;
 }

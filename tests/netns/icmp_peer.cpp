@@ -1,10 +1,11 @@
 // Test helper run inside a peer namespace (or the test's own) with
 // CAP_NET_RAW:
-//   icmp_peer answer LOG DELAY_MS [EVERY]
+//   icmp_peer answer LOG DELAY_MS [EVERY [COPIES]]
 //                                   log each echo request; answer it after
 //                                   DELAY_MS unless DELAY_MS is negative;
 //                                   with EVERY, answer only the first request
-//                                   and each EVERY-th after it
+//                                   and each EVERY-th after it; with COPIES,
+//                                   send each answer that many times
 //   icmp_peer send TO HEX           send HEX as a whole IPv4 datagram (the
 //                                   kernel fills in length and checksum)
 // LOG gets "ready" once listening, then per request:
@@ -47,7 +48,7 @@ std::string Hex(const std::uint8_t *data, std::size_t length)
     return text;
 }
 
-int Answer(const char *logPath, int delayMs, int every)
+int Answer(const char *logPath, int delayMs, int every, int copies)
 {
     const int s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     FILE *log = std::fopen(logPath, "w");
@@ -78,7 +79,8 @@ int Answer(const char *logPath, int delayMs, int every)
         const std::uint16_t sum = Checksum(icmp, length);
         icmp[2] = static_cast<std::uint8_t>(sum >> 8);
         icmp[3] = static_cast<std::uint8_t>(sum);
-        sendto(s, icmp, length, 0, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        for (int i = 0; i < copies; ++i)
+            sendto(s, icmp, length, 0, reinterpret_cast<sockaddr *>(&from), sizeof from);
     }
 }
 
@@ -102,10 +104,11 @@ int Send(const char *to, const char *hex)
 
 int main(int argc, char **argv)
 {
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "answer") == 0)
-        return Answer(argv[2], std::atoi(argv[3]), argc == 5 ? std::max(1, std::atoi(argv[4])) : 1);
+    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "answer") == 0)
+        return Answer(argv[2], std::atoi(argv[3]), argc >= 5 ? std::max(1, std::atoi(argv[4])) : 1,
+                      argc == 6 ? std::max(1, std::atoi(argv[5])) : 1);
     if (argc == 4 && std::strcmp(argv[1], "send") == 0)
         return Send(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: icmp_peer answer LOG DELAY_MS [EVERY] | send TO HEX\n");
+    std::fprintf(stderr, "usage: icmp_peer answer LOG DELAY_MS [EVERY [COPIES]] | send TO HEX\n");
     return 2;
 }

@@ -101,12 +101,14 @@ public:
 
     // Starts the helper in the peer: it logs every echo request and answers
     // it after `delayMs` (never when negative); with `every` > 1 only the
-    // first request and each `every`-th after it. Returns the log's path.
-    QString StartAnswerer(int delayMs, int every = 1)
+    // first request and each `every`-th after it, each answer `copies`
+    // times. Returns the log's path.
+    QString StartAnswerer(int delayMs, int every = 1, int copies = 1)
     {
         const QString log = QStringLiteral("%1/answerer-%2.log").arg(netns::ScratchDir()).arg(FLocal);
         QFile::remove(log);
-        Peer.Spawn({HelperProgram(), QStringLiteral("answer"), log, QString::number(delayMs), QString::number(every)});
+        Peer.Spawn({HelperProgram(), QStringLiteral("answer"), log, QString::number(delayMs), QString::number(every),
+                    QString::number(copies)});
         // Wait until it listens.
         for (int i = 0; i < 200 && !ReadLog(log).startsWith("ready"); ++i)
             QTest::qWait(10);
@@ -210,14 +212,16 @@ struct Events {
 
 // An echo message as the engine writes it: fields least significant byte
 // first, 0xA7 data, a valid checksum.
-inline QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64)
+inline QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64,
+                       std::uint16_t sequence = 0)
 {
     QByteArray m(12 + dataBytes, char(0xA7));
     m[0] = char(type);
     m[1] = m[2] = m[3] = 0;
     m[4] = char(identifier & 0xFF);
     m[5] = char(identifier >> 8);
-    m[6] = m[7] = 0;
+    m[6] = char(sequence & 0xFF);
+    m[7] = char(sequence >> 8);
     for (int i = 0; i < 4; ++i)
         m[8 + i] = char(stamp >> (8 * i));
     const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));

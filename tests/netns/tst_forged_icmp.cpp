@@ -37,6 +37,16 @@ QByteArray IcmpError(std::uint8_t type, const QByteArray &rest, const QByteArray
     return m;
 }
 
+// The echo message `m` with another code, its checksum made good.
+QByteArray WithCode(QByteArray m, std::uint8_t code)
+{
+    m[1] = char(code);
+    m[2] = m[3] = 0;
+    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
+    std::memcpy(m.data() + 2, &sum, 2);
+    return m;
+}
+
 std::uint32_t StampAgo(std::uint32_t ms) { return (std::uint32_t(HourMilliseconds()) + Hour - ms) % Hour; }
 
 // Writes the datagrams, one hex line each, for the forging helper.
@@ -78,6 +88,8 @@ class TestForgedIcmp : public QObject
     {
         f.Form->edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
         f.Click(f.Form->xping);
+        // The sequence number the forged answers echo.
+        EchoSequence = 0;
         // The first tick at once, rather than a second from now.
         CallHandler([&] { f.Form->TimerTimer(f.Form->Timer); });
         return f.Form->Ping->Sent() >= 1;
@@ -138,11 +150,12 @@ private slots:
         QTest::newRow("a request with our identifier") << 9 << false;
         QTest::newRow("error quoting nothing, our identifier") << 10 << false;
         QTest::newRow("error quoting a cut request") << 11 << false;
-        // The check reads bytes 0, 24-25 and 28-31 whatever the ICMP type:
-        // an error with our identifier in its unused bytes, quoting a header
-        // whose first bytes read as a stamp within the hour, counts as an
-        // answer.
-        QTest::newRow("error with our identifier, quoting a header") << 12 << true;
+        // Where an echo reply has its identifier and stamp, an error has its
+        // unused bytes and the start of the header it quotes: only the type
+        // tells it from an answer.
+        QTest::newRow("error with our identifier, quoting a header") << 12 << false;
+        QTest::newRow("answer to a sequence number never sent") << 13 << false;
+        QTest::newRow("answer with a code other than 0") << 14 << true;
     }
     void forgedDatagrams()
     {
@@ -170,6 +183,8 @@ private slots:
         case 10: datagram = Datagram(IcmpError(3, idBytes, QByteArray())); break;
         case 11: datagram = Datagram(IcmpError(3, QByteArray(), Datagram(Icmp(8, id, StampAgo(100))).left(24))); break;
         case 12: datagram = Datagram(IcmpError(3, idBytes, Datagram(Icmp(8, id, StampAgo(100)), 6, 4))); break;
+        case 13: datagram = Datagram(Icmp(0, id, StampAgo(100), 64, 1)); break;
+        case 14: datagram = Datagram(WithCode(good, 1)); break;
         default: datagram = Datagram(good, kind % 100, kind >= 200 ? (kind % 100 - 5) * 4 : 0); break;
         }
         QVERIFY(SendFromPeer(net, {datagram}));
@@ -182,6 +197,103 @@ private slots:
             QTest::qWait(300);
             QCOMPARE(f.Form->mem_out->Count(), 0);
         }
+        QVERIFY(f.Messages.All.empty());
+    }
+
+    // Answers in due form after Stop, to an engine that sent 500 and 501
+    // and got an answer to 500 only: a line only for a request not answered
+    // yet, repeated answers counted apart, only the current run's counted.
+    void repliesAfterStop_data()
+    {
+        QTest::addColumn<bool>("restart");        // a new run before the answers come
+        QTest::addColumn<QList<int>>("sequences"); // of the answers, in order
+        QTest::addColumn<int>("lines");            // events in all, the real answer's included
+        QTest::addColumn<int>("received");
+        QTest::addColumn<int>("duplicates");
+        QTest::newRow("repeat of the answered one") << false << QList<int>{500} << 1 << 1 << 1;
+        QTest::newRow("the unanswered one") << false << QList<int>{501} << 2 << 2 << 0;
+        QTest::newRow("the unanswered one, three times") << false << QList<int>{501, 501, 501} << 2 << 2 << 2;
+        QTest::newRow("never sent") << false << QList<int>{502, 499, 0, 65535} << 1 << 1 << 0;
+        QTest::newRow("the unanswered one, after a new Start") << true << QList<int>{501} << 2 << 0 << 0;
+        QTest::newRow("repeats, after a new Start") << true << QList<int>{500, 501, 501} << 2 << 0 << 0;
+    }
+    void repliesAfterStop()
+    {
+        QFETCH(bool, restart);
+        QFETCH(QList<int>, sequences);
+        QFETCH(int, lines);
+        QFETCH(int, received);
+        QFETCH(int, duplicates);
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        net.StartAnswerer(0, 2); // the first of every two
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(QString::fromLatin1(pingnet::PeerAddress));
+        ping.ResetTallies();
+        EchoSequence = 500;
+        ping.SendPing();
+        ping.SendPing();
+        QTRY_COMPARE(events.All.size(), std::size_t(1));
+        ping.Stop();
+        QCOMPARE(ping.Figures().Pending, 0);
+        QCOMPARE(ping.Received(), 1);
+        if (restart)
+            ping.ResetTallies();
+
+        QList<QByteArray> answers;
+        for (const int sequence : sequences)
+            answers << Datagram(Icmp(0, ping.Identifier(), StampAgo(100), 64, std::uint16_t(sequence)));
+        QVERIFY(SendFromPeer(net, answers));
+        QTRY_COMPARE(int(events.All.size()), lines);
+        QTRY_COMPARE(ping.Duplicates(), duplicates);
+        QTest::qWait(300);
+        QCOMPARE(int(events.All.size()), lines);
+        QCOMPARE(ping.Received(), received);
+        QCOMPARE(ping.Duplicates(), duplicates);
+        QCOMPARE(ping.Sent(), restart ? 0 : 2);
+        QCOMPARE(ping.Figures().Pending, 0);
+    }
+
+    // 100,000 forged answers after Stop, every request answered: no line,
+    // whichever requests they name.
+    void floodAfterStop()
+    {
+        Net net;
+        QVERIFY(net.Ok);
+        FormFixture f;
+        f.Form->edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
+        EchoSequence = 100;
+        f.Click(f.Form->xping);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Form->mem_out->Count(), 2, 5000);
+        f.Click(f.Form->xpingstop);
+        QTest::qWait(200);
+        const int sent = f.Form->Ping->Sent();
+        QCOMPARE(f.Form->mem_out->Count(), sent);
+        const QString before = f.Form->mem_out->toolTip();
+        QVERIFY(before.startsWith(QStringLiteral("%1 gesendet, %1 empfangen, 0 % Verlust\n").arg(sent)));
+
+        // Sequence numbers 0 to 49,999, ours among them, twice over.
+        const std::uint16_t id = f.Form->Ping->Identifier();
+        QList<QByteArray> forged;
+        for (int sequence = 0; sequence < 50000; ++sequence)
+            forged << Datagram(Icmp(0, id, StampAgo(100), 0, std::uint16_t(sequence)));
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(SendFromPeer(net, forged, 2));
+        // Until the socket's queue is empty again.
+        QTest::qWait(1500);
+        const int duplicates = f.Form->Ping->Duplicates();
+        qInfo("100,000 forged answers sent in %lld ms; %d of them read as repeated answers", took.elapsed(),
+              duplicates);
+        QCOMPARE(f.Form->mem_out->Count(), sent);
+        QCOMPARE(f.Form->Ping->Received(), sent);
+        QVERIFY(duplicates <= 2 * sent);
+        QCOMPARE(f.Form->mem_out->toolTip(),
+                 duplicates == 0 ? before
+                                 : QString(before).replace(QStringLiteral("0 % Verlust"),
+                                                           QStringLiteral("0 % Verlust, +%1 Duplikate").arg(duplicates)));
         QVERIFY(f.Messages.All.empty());
     }
 

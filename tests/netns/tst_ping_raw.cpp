@@ -170,6 +170,7 @@ private slots:
         TPing ping(nullptr);
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
+        EchoSequence = 0; // the sequence number the forged answers echo
         ping.SendPing(); // opens the socket; the peer stays silent
         const std::uint16_t id = ping.Identifier();
         const std::uint32_t now = std::uint32_t(HourMilliseconds());
@@ -211,6 +212,7 @@ private slots:
         TPing ping(nullptr);
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
+        EchoSequence = 0; // the sequence number the forged answer echoes
         ping.SendPing();
         // Stamped later in the hour than now: sent before the turn of an
         // hour, answered 1 s later, after it.

@@ -25,12 +25,13 @@ struct LineFigures {
     int Min = 0, Max = 0, Sum = 0;
 };
 
-LineFigures FiguresOfLines(const TLineList &list)
+// From line `first` on.
+LineFigures FiguresOfLines(const TLineList &list, int first = 0)
 {
     static const QRegularExpression answer(QStringLiteral("^\\d+\\.   (\\d+)ms$"));
     static const QRegularExpression failure(QStringLiteral("^\\d+\\. \\.\\.\\.gescheitert$"));
     LineFigures f;
-    for (int i = 0; i < list.Count(); ++i) {
+    for (int i = first; i < list.Count(); ++i) {
         const auto match = answer.match(list.Line(i));
         if (!match.hasMatch()) {
             f.Failures += failure.match(list.Line(i)).hasMatch() ? 1 : 0;
@@ -51,9 +52,11 @@ QString Counts(int sent, int received, int loss)
 }
 
 // What the tooltip must say for these lines, worked out by hand.
-QString Expected(int sent, int loss, const LineFigures &f)
+QString Expected(int sent, int loss, const LineFigures &f, int duplicates = 0)
 {
     QString text = Counts(sent, f.Answers, loss);
+    if (duplicates > 0)
+        text += QStringLiteral(", +%1 Duplikate").arg(duplicates);
     if (f.Answers > 0)
         text += QStringLiteral("\nAntwortzeit min/\u00D8/max %1/%2/%3 ms")
                     .arg(f.Min)
@@ -124,26 +127,115 @@ private slots:
         QVERIFY(f.Messages.All.empty());
     }
 
-    void requestNotLostWhileItMayBeAnswered()
+    // The request just sent, against a silent peer and one that answers
+    // after a second: not lost while it is awaited; lost once the echo
+    // functions gave up on it, or at Stop, until its answer still comes.
+    void requestJustSent_data()
     {
+        QTest::addColumn<int>("delay");
+        QTest::newRow("silent peer") << -1;
+        QTest::newRow("answer after a second") << 1000;
+    }
+    void requestJustSent()
+    {
+        QFETCH(int, delay);
         Net net;
         QVERIFY(net.Ok && net.Silence());
+        net.StartAnswerer(delay);
         FormFixture f;
         TForm1 &form = *f.Form;
         form.Ping->SetTimeout(1500);
         form.edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
         f.Click(form.xping);
         QTRY_COMPARE_WITH_TIMEOUT(form.Ping->Sent(), 1, 3000);
-        f.Click(form.xpingstop);
         if (Raw) {
-            // Within its time-out it may still be answered, also after Stop.
+            // Within its time-out it may still be answered.
             QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 0));
-            QTest::qWait(700);
+            QTest::qWait(300);
             QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 0));
         }
-        // Then it is lost, without another tick to tell.
-        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->toolTip(), Counts(1, 0, 100), 2000);
-        QCOMPARE(form.mem_out->accessibleDescription(), Counts(1, 0, 100));
+        f.Click(form.xpingstop);
+        if (Raw) {
+            // Stopped, nothing is awaited: what has no answer yet is lost,
+            // as ping counts it when stopped.
+            QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 100));
+            QCOMPARE(form.mem_out->accessibleDescription(), Counts(1, 0, 100));
+        }
+        if (delay < 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->toolTip(), Counts(1, 0, 100), 2000);
+            QTest::qWait(1700); // past the time-out: nothing changes
+            QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 100));
+        } else {
+            // The answer that still comes moves the request back to received.
+            QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 1, 2000);
+            QCOMPARE(FiguresOfLines(*form.mem_out).Answers, 1);
+            QCOMPARE(form.mem_out->toolTip(), Expected(1, 0, FiguresOfLines(*form.mem_out)));
+        }
+        QCOMPARE(form.mem_out->accessibleDescription(), form.mem_out->toolTip());
+        QVERIFY(f.Messages.All.empty());
+    }
+
+    // A peer that answers the first and the third of four requests twice:
+    // one line per answered request, the second answers counted apart.
+    void duplicatesAreCountedApart()
+    {
+        if (!Raw)
+            QSKIP("the echo functions report one outcome per request");
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        const QString log = net.StartAnswerer(0, 2, 2);
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        form.Ping->SetTimeout(600);
+        form.edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
+        f.Click(form.xping);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Ping->Sent(), 4, 8000);
+        f.Click(form.xpingstop);
+        QTest::qWait(500);
+        QCOMPARE(Net::Requests(log).size(), 4);
+        QCOMPARE(form.mem_out->Count(), 2);
+        const LineFigures lines = FiguresOfLines(*form.mem_out);
+        QCOMPARE(lines.Answers, 2);
+        QCOMPARE(form.Ping->Duplicates(), 2);
+        QCOMPARE(form.mem_out->toolTip(), Expected(4, 50, lines, 2));
+        QCOMPARE(Description(form.mem_out), form.mem_out->toolTip());
+    }
+
+    // An answer to a request sent before the latest Start gets its line but
+    // counts in none of the new run's figures.
+    void lateAnswerOfAnEarlierRun()
+    {
+        if (!Raw)
+            QSKIP("the echo functions wait for their answer within the request");
+        Net net;
+        QVERIFY(net.Ok && net.Silence());
+        net.StartAnswerer(400);
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        form.edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
+        f.Click(form.xping);
+        // A request at once, rather than a second from now; then stopped and
+        // started again before its answer comes.
+        CallHandler([&] { form.TimerTimer(form.Timer); });
+        QCOMPARE(form.Ping->Sent(), 1);
+        f.Click(form.xpingstop);
+        QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 100));
+        f.Click(form.xping);
+        QCOMPARE(form.mem_out->toolTip(), Counts(0, 0, 0));
+
+        // The new run's first request goes out a second after its Start.
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 1, 1000);
+        QCOMPARE(FiguresOfLines(*form.mem_out).Answers, 1);
+        QCOMPARE(form.Ping->Sent(), 0);
+        QCOMPARE(form.Ping->Received(), 0);
+        QCOMPARE(form.mem_out->toolTip(), Counts(0, 0, 0));
+
+        // The new run's own answers count.
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 3, 5000);
+        f.Click(form.xpingstop);
+        QCOMPARE(form.Ping->Sent(), 2);
+        QCOMPARE(form.mem_out->toolTip(), Expected(2, 0, FiguresOfLines(*form.mem_out, 1)));
+        QVERIFY(f.Messages.All.empty());
     }
 
     void tooltipAfterStartStopStart()

@@ -78,49 +78,136 @@ private slots:
         QCOMPARE(PingSummary(figures), text);
     }
 
-    void pendingRequests()
+    // Repeated answers are counted apart, after the loss, and never as
+    // received.
+    void duplicates_data()
     {
-        using Clock = TPendingRequests::Clock;
-        const Clock::time_point t0{};
-        TPendingRequests pending;
-        QCOMPARE(pending.Count(t0, 5000ms), 0);
-        QVERIFY(!pending.NextExpiry(5000ms));
-        pending.Sent(7, t0);
-        pending.Sent(8, t0 + 1000ms);
-        pending.Sent(9, t0 + 2000ms);
-        QCOMPARE(pending.Count(t0 + 4999ms, 5000ms), 3);
-        // A request runs out exactly at its time-out.
-        QCOMPARE(pending.Count(t0 + 5000ms, 5000ms), 2);
-        QCOMPARE(*pending.NextExpiry(5000ms), t0 + 5000ms);
-        // An answer takes its request away; one for none of ours changes nothing.
-        pending.Answered(8);
-        pending.Answered(1234);
-        QCOMPARE(pending.Count(t0 + 4999ms, 5000ms), 2);
-        pending.Expire(t0 + 5000ms, 5000ms);
-        QCOMPARE(*pending.NextExpiry(5000ms), t0 + 7000ms);
-        QCOMPARE(pending.Count(t0 + 6999ms, 5000ms), 1);
-        pending.Expire(t0 + 7000ms, 5000ms);
-        QVERIFY(!pending.NextExpiry(5000ms));
-        pending.Sent(1, t0);
-        pending.Clear();
-        QCOMPARE(pending.Count(t0, 5000ms), 0);
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<int>("duplicates");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two of four answered twice")
+            << 4 << 2 << 2 << "4 gesendet, 2 empfangen, 50 % Verlust, +2 Duplikate\nAntwortzeit min/\u00D8/max 5/5/5 ms";
+        QTest::newRow("one") << 1 << 1 << 1 << "1 gesendet, 1 empfangen, 0 % Verlust, +1 Duplikate\nAntwortzeit min/\u00D8/max 5/5/5 ms";
+        QTest::newRow("a flood") << 3 << 3 << INT_MAX
+                                 << "3 gesendet, 3 empfangen, 0 % Verlust, +2147483647 Duplikate\nAntwortzeit min/\u00D8/max 5/5/5 ms";
+        QTest::newRow("none") << 4 << 4 << 0 << "4 gesendet, 4 empfangen, 0 % Verlust\nAntwortzeit min/\u00D8/max 5/5/5 ms";
+    }
+    void duplicates()
+    {
+        QFETCH(int, sent);
+        QFETCH(int, received);
+        QFETCH(int, duplicates);
+        QFETCH(QString, text);
+        TPingFigures figures;
+        figures.Sent = sent;
+        figures.Received = received;
+        figures.Duplicates = duplicates;
+        figures.MinTime = 5;
+        figures.MaxTime = 5;
+        figures.SumTime = 5.0 * received;
+        QCOMPARE(PingSummary(figures), text);
     }
 
-    void pendingRequestsStayBounded()
+    // Which request an answer is to, and whether it was answered before.
+    void answersMatchRequests()
     {
-        using Clock = TPendingRequests::Clock;
-        const Clock::time_point t0{};
-        TPendingRequests pending;
-        const int many = int(TPendingRequests::Capacity) + 10;
-        for (int i = 0; i < many; ++i)
-            pending.Sent(std::uint16_t(i), t0 + std::chrono::milliseconds(i));
-        // However long the time-out, the oldest stop waiting.
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        auto is = [&](std::uint16_t sequence, Answer answer, bool inRun) {
+            const TPendingRequests::TMatch match = requests.Answered(sequence);
+            return match.Answer == answer && (answer == Answer::Unknown || match.InRun == inRun);
+        };
+        QVERIFY(is(7, Answer::Unknown, false)); // nothing sent yet
+        requests.Sent(7, t0);
+        requests.Sent(8, t0);
+        QVERIFY(is(9, Answer::Unknown, false));
+        QVERIFY(is(7, Answer::First, true));
+        QVERIFY(is(7, Answer::Repeat, true));
+        QVERIFY(is(7, Answer::Repeat, true));
+
+        // A new run still knows the earlier requests, as no part of it.
+        requests.StartRun();
+        requests.Sent(9, t0);
+        QVERIFY(is(8, Answer::First, false));
+        QVERIFY(is(8, Answer::Repeat, false));
+        QVERIFY(is(7, Answer::Repeat, false));
+        QVERIFY(is(9, Answer::First, true));
+
+        // After a wrap of the shared counter the newer request hides the older.
+        requests.Sent(8, t0);
+        QVERIFY(is(8, Answer::First, true));
+        QVERIFY(is(8, Answer::Repeat, true));
+    }
+
+    void requestsStillAwaited()
+    {
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        QCOMPARE(requests.Waiting(t0, 5000ms), 0);
+        QVERIFY(!requests.NextExpiry(t0, 5000ms));
+        requests.Sent(7, t0);
+        requests.Sent(8, t0 + 1000ms);
+        requests.Sent(9, t0 + 2000ms);
+        QCOMPARE(requests.Waiting(t0 + 4999ms, 5000ms), 3);
+        QCOMPARE(*requests.NextExpiry(t0 + 4999ms, 5000ms), t0 + 5000ms);
+        // A request runs out exactly at its time-out.
+        QCOMPARE(requests.Waiting(t0 + 5000ms, 5000ms), 2);
+        QCOMPARE(*requests.NextExpiry(t0 + 5000ms, 5000ms), t0 + 6000ms);
+        // An answer ends its wait, also for the expiry; one for none of ours
+        // changes nothing.
+        requests.Answered(8);
+        requests.Answered(1234);
+        QCOMPARE(requests.Waiting(t0 + 4999ms, 5000ms), 2);
+        QCOMPARE(*requests.NextExpiry(t0 + 5000ms, 5000ms), t0 + 7000ms);
+        QCOMPARE(requests.Waiting(t0 + 6999ms, 5000ms), 1);
+        QVERIFY(!requests.NextExpiry(t0 + 7000ms, 5000ms));
+
+        // Stopped: nothing is awaited any more, though answers still count.
+        requests.Sent(10, t0 + 3000ms);
+        QCOMPARE(requests.Waiting(t0 + 3000ms, 5000ms), 3);
+        requests.StopWaiting();
+        QCOMPARE(requests.Waiting(t0 + 3000ms, 5000ms), 0);
+        QVERIFY(!requests.NextExpiry(t0 + 3000ms, 5000ms));
+        QCOMPARE(requests.Answered(10).Answer, TPendingRequests::TAnswer::First);
+        QVERIFY(requests.Answered(10).InRun);
+        // A request sent after the stop is awaited again.
+        requests.Sent(11, t0 + 4000ms);
+        QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 1);
+
+        // A new run awaits none of the earlier requests.
+        requests.Sent(12, t0 + 4000ms);
+        requests.StartRun();
+        QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 0);
+        requests.Sent(13, t0 + 4000ms);
+        QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 1);
+    }
+
+    void memoryStaysBounded()
+    {
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        const int capacity = int(TPendingRequests::Capacity);
+        TPendingRequests requests;
+        for (int i = 0; i < capacity; ++i)
+            requests.Sent(std::uint16_t(i), t0 + std::chrono::milliseconds(i));
+        // Sequence 5 again (the counter wrapped), which drops request 0;
+        // then six more, which drop requests 1 to 6, the older 5 among them.
+        requests.Sent(5, t0 + std::chrono::milliseconds(capacity));
+        for (int i = 0; i < 6; ++i)
+            requests.Sent(std::uint16_t(60000 + i), t0 + std::chrono::milliseconds(capacity + 1 + i));
+        QCOMPARE(requests.Answered(0).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(6).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(7).Answer, Answer::First);
+        QCOMPARE(requests.Answered(60005).Answer, Answer::First);
+        // Dropping the older 5 kept the newer one.
+        QCOMPARE(requests.Answered(5).Answer, Answer::First);
+        QCOMPARE(requests.Answered(5).Answer, Answer::Repeat);
+        // However long the time-out, no more than the remembered are awaited.
         const auto ages = std::chrono::milliseconds(UINT32_MAX);
-        QCOMPARE(pending.Count(t0 + 1ms * many, ages), int(TPendingRequests::Capacity));
-        QCOMPARE(*pending.NextExpiry(ages), t0 + 10ms + ages);
-        // The wrapped sequence number 5 is pending twice; an answer ends the older.
-        pending.Answered(5);
-        QCOMPARE(pending.Count(t0 + 1ms * many, ages), int(TPendingRequests::Capacity) - 1);
+        QCOMPARE(requests.Waiting(t0 + std::chrono::milliseconds(capacity + 7), ages), capacity - 3);
+        QCOMPARE(*requests.NextExpiry(t0 + std::chrono::milliseconds(capacity + 7), ages), t0 + 8ms + ages);
     }
 };
 
