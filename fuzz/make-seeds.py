@@ -162,6 +162,29 @@ DATAGRAMS = [
 ] + [datagram(icmp(0, ID, 750), 0x40 + ihl) for ihl in range(16)]
 
 
+def step(kind, sequence=None):
+    """One step of the echo_answers target: its operation, perhaps a sequence number."""
+    return bytes([kind]) + (b"" if sequence is None else sequence.to_bytes(2, "little"))
+
+
+SEND, ANSWER, START, STOP = 0, 1, 2, 3
+
+
+def wait(tenths):
+    return bytes([4 | tenths << 3])
+
+
+ANSWER_RUNS = [
+    b"",
+    step(SEND, 500) + step(SEND, 501) + step(ANSWER, 500) + step(ANSWER, 500) + step(ANSWER, 502)
+    + step(STOP) + step(ANSWER, 501) + step(START) + step(ANSWER, 501) + step(ANSWER, 500),
+    step(SEND, 7) + wait(30) + step(SEND, 8) + wait(30) + wait(30) + step(ANSWER, 8)
+    + step(SEND, 7) + step(ANSWER, 7) + step(ANSWER, 7) + step(STOP) + step(SEND, 9) + wait(10),
+    step(START) + step(SEND, 65535) + step(SEND, 0) + bytes([5]) * 9 + bytes([6, 6])
+    + step(ANSWER, 0) + step(ANSWER, 65535) + step(ANSWER, 600) + wait(31) + wait(31),
+]
+
+
 def ping_read(flags, sequence, kind, code, errno, request_size, ttl, message):
     return bytes([flags]) + sequence.to_bytes(2, "big") + bytes([kind, code, errno, request_size, ttl]) + message
 
@@ -199,6 +222,8 @@ def main():
     write("http_get", bytes([0, 1]) + SEP.join(FETCHES[0]))
     for d in DATAGRAMS:
         write("echo_reply", ID.to_bytes(2, "little") + CLOCK + d)
+    for run in ANSWER_RUNS:
+        write("echo_answers", run)
     for r in PING_READS:
         write("ping_socket", r)
     for i, url in enumerate(URLS):
