@@ -146,7 +146,7 @@ public:
     std::int32_t MaxTime() const { return FMaxTime; }
     std::optional<std::int32_t> MinTime() const { return FMinTime; }
     long double SumTime() const { return FSumTime; }
-    // The tallies now, with the requests that may still be answered.
+    // The tallies now, with the requests still awaited.
     TPingFigures Figures() const;
     // A new run: every tally back to nothing. Answers to earlier requests
     // are still reported, but count in no run's tallies.

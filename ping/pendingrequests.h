@@ -57,8 +57,7 @@ private:
         bool Answered;
     };
     Request *Find(std::uint16_t sequence);
-    // Requests sent at `now` within the time-out and still awaited, newest
-    // first, through `visit`.
+    // Each request still awaited at `now`, newest first, through `visit`.
     template <typename Visit>
     void ForWaiting(Clock::time_point now, std::chrono::milliseconds timeout, Visit visit) const;
 
