@@ -128,31 +128,36 @@ private slots:
     }
 
     // The request just sent, against a silent peer and one that answers
-    // after a second: not lost while it is awaited; lost once the echo
-    // functions gave up on it, or at Stop, until its answer still comes.
+    // after a second: not lost while it is awaited; lost once its time-out
+    // passed, or at Stop, until its answer still comes.
     void requestJustSent_data()
     {
         QTest::addColumn<int>("delay");
-        QTest::newRow("silent peer") << -1;
-        QTest::newRow("answer after a second") << 1000;
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("silent peer") << -1 << 600;
+        QTest::newRow("answer after a second") << 1000 << 1500;
     }
     void requestJustSent()
     {
         QFETCH(int, delay);
+        QFETCH(int, timeout);
         Net net;
         QVERIFY(net.Ok && net.Silence());
         net.StartAnswerer(delay);
         FormFixture f;
         TForm1 &form = *f.Form;
-        form.Ping->SetTimeout(1500);
+        form.Ping->SetTimeout(std::uint32_t(timeout));
         form.edt_hostname->setText(QString::fromLatin1(pingnet::PeerAddress));
         f.Click(form.xping);
         QTRY_COMPARE_WITH_TIMEOUT(form.Ping->Sent(), 1, 3000);
         if (Raw) {
             // Within its time-out it may still be answered.
             QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 0));
-            QTest::qWait(300);
-            QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 0));
+            if (delay < 0) {
+                // Then it is lost, before the next request tells.
+                QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->toolTip(), Counts(1, 0, 100), 900);
+                QCOMPARE(form.Ping->Sent(), 1);
+            }
         }
         f.Click(form.xpingstop);
         if (Raw) {
@@ -163,7 +168,7 @@ private slots:
         }
         if (delay < 0) {
             QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->toolTip(), Counts(1, 0, 100), 2000);
-            QTest::qWait(1700); // past the time-out: nothing changes
+            QTest::qWait(timeout + 200); // past the time-out: nothing changes
             QCOMPARE(form.mem_out->toolTip(), Counts(1, 0, 100));
         } else {
             // The answer that still comes moves the request back to received.
