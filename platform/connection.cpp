@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -257,13 +258,23 @@ TConnectionWatch::TConnectionWatch(QObject *parent) : QObject(parent)
     });
 }
 
-TConnectionWatch::~TConnectionWatch() = default;
+TConnectionWatch::~TConnectionWatch() { Unwatch(); }
 
 bool TConnectionWatch::Watching() const { return FSocket.Valid(); }
 
+void TConnectionWatch::Unwatch()
+{
+    // Also called from the notifier's own signal: it goes once that returned.
+    if (FNotifier != nullptr) {
+        FNotifier->setEnabled(false);
+        std::exchange(FNotifier, nullptr)->deleteLater();
+    }
+    FSocket.Close();
+}
+
 void TConnectionWatch::Listen()
 {
-    FNotifier.reset();
+    Unwatch();
     FSocket = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
     if (!FSocket.Valid()) {
         // Tried again later, ever more rarely; each try reads the state too.
@@ -272,8 +283,8 @@ void TConnectionWatch::Listen()
         return;
     }
     FRetryDelay = FirstRetryDelay;
-    FNotifier = std::make_unique<QSocketNotifier>(FSocket.Fd(), QSocketNotifier::Read);
-    connect(FNotifier.get(), &QSocketNotifier::activated, this, &TConnectionWatch::Announced);
+    FNotifier = new QSocketNotifier(FSocket.Fd(), QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TConnectionWatch::Announced);
 }
 
 void TConnectionWatch::Announced()
@@ -289,8 +300,7 @@ void TConnectionWatch::Announced()
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             break;
         // A socket that broke is opened again, as one that could not be had.
-        FNotifier.reset();
-        FSocket.Close();
+        Unwatch();
         FRetry.start(0);
         return;
     }

@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <memory>
-
 class QSocketNotifier;
 
 namespace platform {
@@ -50,10 +48,11 @@ signals:
 
 private:
     void Listen();
+    void Unwatch();
     void Announced();
 
     TSocketHandle FSocket;
-    std::unique_ptr<QSocketNotifier> FNotifier;
+    QSocketNotifier *FNotifier = nullptr; // a child
     QTimer FGather;
     QTimer FRetry;
     QElapsedTimer FSinceRead;
