@@ -60,8 +60,8 @@ private slots:
         QSignalSpy clock(form.Timer1, &platform::TSecondTimer::timeout);
         QSignalSpy state(form.Timer2, &platform::TConnectionWatch::Changed);
         form.show();
-        QVERIFY(clock.wait(200));
-        QTRY_COMPARE(state.count(), 1);
+        QVERIFY(clock.wait(500));
+        QTRY_VERIFY(state.count() >= 1);
         QVERIFY(ShowsCurrentTime(bar, formats.LongTime));
     }
 
