@@ -7,8 +7,7 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
-// Every event passes here, a timer tick every 10 ms among them.
-[[gnu::hot]] bool TApplication::notify(QObject *receiver, QEvent *event)
+bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);

@@ -2,14 +2,15 @@
 
 #include "NMHTTP.h"
 #include "Unit2.h"
+#include "connection.h"
 #include "groupbox.h"
 #include "icmp.h"
 #include "linelist.h"
 #include "lxbutton.h"
 #include "memo.h"
 #include "messages.h"
+#include "secondtimer.h"
 #include "statusbar.h"
-#include "windowtimer.h"
 #include "xpmenu.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <climits>
 
@@ -171,15 +173,15 @@ void TForm1::BuildMenu()
 
 void TForm1::BuildComponents()
 {
-    auto timer = [&](platform::TWindowTimer *&t, const char *name, int interval, bool enabled) {
-        t = new platform::TWindowTimer(this, interval);
-        t->setObjectName(QString::fromLatin1(name));
-        if (enabled)
-            t->start();
-    };
-    timer(Timer1, "Timer1", 1, true);
-    timer(Timer2, "Timer2", 1, true);
-    timer(Timer, "Timer", 1000, false);
+    Timer1 = new platform::TSecondTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer2 = new platform::TConnectionWatch(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    // Precise: the first request leaves one interval after Start.
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(1000);
+    Timer->setTimerType(Qt::PreciseTimer);
 
     Ping = new TPing(this);
     Ping->setObjectName(QStringLiteral("Ping"));
@@ -204,11 +206,12 @@ void TForm1::WireEvents()
     onClick(xping, &TForm1::xpingClick);
     onClick(xpingstop, &TForm1::xpingstopClick);
 
-    // Handlers that capture no more than the form fit in the handler object
-    // itself: the status bar's two run every 10 ms.
-    Timer1->OnTimer = [this](QObject *sender) { CallHandler([&] { Timer1Timer(sender); }); };
-    Timer2->OnTimer = [this](QObject *sender) { CallHandler([&] { Timer2Timer(sender); }); };
-    Timer->OnTimer = [this](QObject *sender) { CallHandler([&] { TimerTimer(sender); }); };
+    auto onTimer = [this](auto *timer, auto signal, void (TForm1::*handler)(QObject *)) {
+        connect(timer, signal, this, [this, timer, handler] { CallHandler([&] { (this->*handler)(timer); }); });
+    };
+    onTimer(Timer1, &platform::TSecondTimer::timeout, &TForm1::Timer1Timer);
+    onTimer(Timer2, &platform::TConnectionWatch::Changed, &TForm1::Timer2Timer);
+    onTimer(Timer, &QTimer::timeout, &TForm1::TimerTimer);
 
     auto onMenu = [this](QAction *item, void (TForm1::*handler)(QObject *)) {
         connect(item, &QAction::triggered, this,

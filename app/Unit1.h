@@ -2,10 +2,10 @@
 
 #include "memo.h"
 #include "regional.h"
-#include "windowtimer.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -19,6 +19,11 @@ class TlxButton;
 class TNMHTTP;
 class TPing;
 class TStatusBar;
+
+namespace platform {
+class TConnectionWatch;
+class TSecondTimer;
+} // namespace platform
 
 // The main window: six tool groups, the status bar and the menu. Its
 // handlers are named after the control and event that call them.
@@ -71,9 +76,13 @@ public:
     QAction *Info1 = nullptr;
 
     // Non-visual components.
-    platform::TWindowTimer *Timer1 = nullptr;
-    platform::TWindowTimer *Timer2 = nullptr;
-    platform::TWindowTimer *Timer = nullptr;
+    // The status bar's: Timer1 at each turn of the second, Timer2 when the
+    // kernel announces a change of links, addresses or routes; both once as
+    // soon as the event loop runs.
+    platform::TSecondTimer *Timer1 = nullptr;
+    platform::TConnectionWatch *Timer2 = nullptr;
+    QTimer *Timer = nullptr; // the continuous ping's, once a second
+
     TPing *Ping = nullptr;
     TNMHTTP *NMHTTP1 = nullptr;
 
@@ -113,9 +122,8 @@ private:
     double FScale = 1.0;
 
     // Regional formats of the status bar, read at start and again when the
-    // system announces a change; the second the clock shows.
+    // system announces a change.
     TRegionalFormats FRegionalFormats;
-    qint64 FClockSecond = -1;
 };
 
 // Examples that the input hints offer: a host name for "Host to IP", an

@@ -104,15 +104,7 @@ std::optional<QString> SeparatorOf(const std::vector<Token> &tokens)
     return separator;
 }
 
-// Hours, minutes and seconds in ASCII digits, built by hand: the clock
-// formats its text every second, and Qt's number formatting would bring its
-// locale machinery back into the caches each time.
-void AppendNumber(QString &text, int value, bool leadingZero)
-{
-    if (value >= 10 || leadingZero)
-        text += QChar(u'0' + value / 10 % 10);
-    text += QChar(u'0' + value % 10);
-}
+QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -159,24 +151,20 @@ TRegionalFormats ReadRegionalFormats(const QLocale &locale)
 QString FormatLongTime(const TLongTimeFormat &format, QTime time)
 {
     int hour = time.hour();
-    const QString designator = !format.TwelveHour ? QString() : hour < 12 ? format.AmText : format.PmText;
     if (format.TwelveHour) {
         hour %= 12;
         if (hour == 0)
             hour = 12;
     }
-    QString text;
-    text.reserve(6 + 2 * format.Separator.size() + designator.size() + 1);
-    if (!designator.isEmpty() && format.DesignatorFirst)
-        text.append(designator).append(QLatin1Char(' '));
-    AppendNumber(text, hour, format.LeadingZero);
-    text += format.Separator;
-    AppendNumber(text, time.minute(), true);
-    text += format.Separator;
-    AppendNumber(text, time.second(), true);
-    if (!designator.isEmpty() && !format.DesignatorFirst)
-        text.append(QLatin1Char(' ')).append(designator);
-    return text;
+    QString text = format.LeadingZero ? TwoDigits(hour) : QString::number(hour);
+    text += format.Separator + TwoDigits(time.minute()) + format.Separator + TwoDigits(time.second());
+    if (!format.TwelveHour)
+        return text;
+    const QString &designator = time.hour() < 12 ? format.AmText : format.PmText;
+    if (designator.isEmpty())
+        return text;
+    return format.DesignatorFirst ? designator + QLatin1Char(' ') + text
+                                  : text + QLatin1Char(' ') + designator;
 }
 
 QString FormatShortDate(const TRegionalFormats &formats, QDate date)

@@ -6,7 +6,6 @@
 #include "fonts.h"
 #include "messages.h"
 #include "programicon.h"
-#include "windowpictures.h"
 
 #include <memory>
 
@@ -31,7 +30,6 @@ void UnitsStarted::Start()
 
 int RunProgram(int argc, char **argv, const std::vector<UnitStep> &units)
 {
-    platform::SendWindowPicturesOnConnection();
     TApplication application(argc, argv);
     ApplyProgramLook();
     SetProgramIcon();

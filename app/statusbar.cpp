@@ -23,8 +23,16 @@ TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : Q
     setBackgroundRole(QPalette::Button);
     int left = 0;
     for (std::size_t i = 0; i < panelWidths.size(); ++i) {
-        auto *panel = new TStatusPanel(this);
-        TStatusPanel::GivePanelLook(*panel);
+        // A sunken field with one line of plain text, indented a little and
+        // centred upright, in the bar's colour.
+        auto *panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setLineWidth(1);
+        panel->setTextFormat(Qt::PlainText);
+        panel->setIndent(2);
+        panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        panel->setAutoFillBackground(true);
+        panel->setBackgroundRole(QPalette::Button);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         // Fixed in size: a new text then asks no layout of the bar.
         panel->move(left, 0);
@@ -32,23 +40,18 @@ TStatusBar::TStatusBar(const std::vector<int> &panelWidths, QWidget *parent) : Q
         left += panelWidths[i];
         FPanels.push_back(panel);
     }
-    FTexts.resize(FPanels.size());
 }
 
-QString TStatusBar::PanelText(int index) const { return FTexts.at(static_cast<std::size_t>(index)); }
-
-[[gnu::hot]] void TStatusBar::SetPanelText(int index, const QString &text)
+void TStatusBar::SetPanelText(int index, const QString &text)
 {
-    QString &shown = FTexts.at(static_cast<std::size_t>(index));
-    if (shown != text) {
-        shown = text;
-        Panel(index)->SetText(text);
-    }
+    QLabel *panel = Panel(index);
+    if (panel->text() != text)
+        panel->setText(text);
 }
 
 void TStatusBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    for (TStatusPanel *panel : FPanels)
+    for (QLabel *panel : FPanels)
         panel->setFixedSize(panel->width(), height());
 }

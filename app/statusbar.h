@@ -1,7 +1,6 @@
 #pragma once
 
-#include "statuspanel.h"
-
+#include <QLabel>
 #include <QWidget>
 
 #include <vector>
@@ -16,16 +15,13 @@ public:
     TStatusBar(const std::vector<int> &panelWidths, QWidget *parent);
 
     int PanelCount() const { return static_cast<int>(FPanels.size()); }
-    QString PanelText(int index) const;
+    QString PanelText(int index) const { return Panel(index)->text(); }
     void SetPanelText(int index, const QString &text);
-    TStatusPanel *Panel(int index) const { return FPanels.at(static_cast<std::size_t>(index)); }
+    QLabel *Panel(int index) const { return FPanels.at(static_cast<std::size_t>(index)); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    std::vector<TStatusPanel *> FPanels;
-    // What each panel shows, kept here for the comparison that comes every
-    // few milliseconds: cheaper than asking the label.
-    std::vector<QString> FTexts;
+    std::vector<QLabel *> FPanels;
 };

@@ -2,29 +2,27 @@
 
 #include "sockethandle.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QSocketNotifier>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
+#include <net/route.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -163,7 +161,7 @@ bool Dump(int fd, std::uint16_t type, std::uint32_t sequence, Tables &tables)
     }
 }
 
-TSocketHandle OpenRouteSocket(std::uint32_t groups, int extraType)
+TSocketHandle OpenRouteSocket(std::uint32_t groups, int extraType = 0)
 {
     TSocketHandle fd(winsock::FdSocket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | extraType, NETLINK_ROUTE)));
     if (!fd.Valid())
@@ -178,11 +176,8 @@ TSocketHandle OpenRouteSocket(std::uint32_t groups, int extraType)
 
 // Reads links and routes afresh: is there a usable default route? No
 // answer when the tables cannot be read.
-std::optional<bool> ReadTables()
+std::optional<bool> ReadTables(const TSocketHandle &fd)
 {
-    TSocketHandle fd = OpenRouteSocket(0, 0);
-    if (!fd.Valid())
-        return std::nullopt;
     // Never wait long for the kernel's answer.
     timeval timeout{1, 0};
     ::setsockopt(fd.Fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -196,161 +191,125 @@ std::optional<bool> ReadTables()
     return false;
 }
 
-// Waits on a thread of its own for the kernel's announcements of route and
-// link changes and marks the answer stale at each. Not a socket notifier of
-// the event loop: the window's loop polls every 10 ms while it idles, and on
-// a virtual machine each further descriptor in that poll costs measurably.
-class AnnouncementListener
+// Up, with its link (the kernel's IFF_RUNNING) and not the loopback, as an
+// interface ioctl tells it.
+bool LinkUsable(int fd, const std::string &name)
 {
-public:
-    AnnouncementListener() = default;
-    AnnouncementListener(const AnnouncementListener &) = delete;
-    AnnouncementListener &operator=(const AnnouncementListener &) = delete;
-    ~AnnouncementListener() { Stop(); }
+    ifreq request{};
+    if (name.empty() || name.size() >= sizeof request.ifr_name)
+        return false;
+    std::memcpy(request.ifr_name, name.data(), name.size());
+    if (::ioctl(fd, SIOCGIFFLAGS, &request) != 0)
+        return false;
+    const unsigned flags = static_cast<unsigned short>(request.ifr_flags);
+    const unsigned wanted = IFF_UP | IFF_RUNNING;
+    return (flags & wanted) == wanted && (flags & IFF_LOOPBACK) == 0;
+}
 
-    // Opens the listener and starts its thread; false if either fails.
-    bool Start()
-    {
-        Stop();
-        FListener = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
-        FStop = TSocketHandle(winsock::FdSocket(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)));
-        if (!FListener.Valid() || !FStop.Valid())
-            return false;
-        FBroken.store(false, std::memory_order_relaxed);
-        // Listening started before the first read, so no change is missed.
-        FStale.store(true, std::memory_order_relaxed);
-        // Signals are for the other threads: this one only waits.
-        sigset_t all, previous;
-        ::sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-        try {
-            FThread = std::thread(&AnnouncementListener::Run, this);
-            ::pthread_setname_np(FThread.native_handle(), "route watch");
-        } catch (const std::system_error &) {
-        }
-        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        return FThread.joinable();
-    }
-
-    // Until the listener broke (it is started again then).
-    bool Listening() const { return FThread.joinable() && !FBroken.load(std::memory_order_relaxed); }
-
-    // Whether an announcement came since the last call.
-    [[gnu::hot]] bool TakeStale()
-    {
-        return FStale.load(std::memory_order_relaxed) && FStale.exchange(false, std::memory_order_acquire);
-    }
-
-    void MarkStale() { FStale.store(true, std::memory_order_relaxed); }
-
-private:
-    void Stop()
-    {
-        if (FThread.joinable()) {
-            // An eventfd takes the write: its count is far from overflowing.
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(FStop.Fd(), &one, sizeof one);
-            FThread.join();
-        }
-        FListener.Close();
-        FStop.Close();
-    }
-
-    // Runs on the thread: sleeps until the kernel announces something or Stop
-    // asks it to end. Allocates nothing.
-    void Run() noexcept
-    {
-        pollfd waits[2] = {{FListener.Fd(), POLLIN, 0}, {FStop.Fd(), POLLIN, 0}};
-        for (;;) {
-            if (::poll(waits, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            if (waits[1].revents != 0)
-                return;
-            if (!Drain())
-                break;
-            FStale.store(true, std::memory_order_release);
-        }
-        FBroken.store(true, std::memory_order_relaxed);
-        FStale.store(true, std::memory_order_release);
-    }
-
-    // Empties the listener; false if it broke.
-    bool Drain() noexcept
-    {
-        std::uint8_t sink[256];
-        for (;;) {
-            const ssize_t received = ::recv(FListener.Fd(), sink, sizeof sink, MSG_DONTWAIT);
-            if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost
-                continue;
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        }
-    }
-
-    TSocketHandle FListener;
-    TSocketHandle FStop; // an eventfd: written to end the thread
-    std::atomic<bool> FStale{true};
-    std::atomic<bool> FBroken{false};
-    std::thread FThread;
-};
-
-// Remembers the answer and reads the tables again only after the kernel
-// announced a change of routes or links: between changes a question costs
-// no system call at all. A change is seen at the first question after the
-// listener's thread took the announcement in, which it does as soon as the
-// kernel wakes it, long before the next 10 ms tick.
-class ConnectionWatch : public QObject
+// The same answer without netlink (a sandbox may forbid its sockets): the
+// main routing table as /proc/net/route lists it, and each link's flags.
+std::optional<bool> ReadProcRoutes()
 {
-public:
-    // The watch, on the thread it lives on (the application's), while it
-    // lives; null on every other thread.
-    static inline thread_local ConnectionWatch *OfThisThread = nullptr;
-
-    explicit ConnectionWatch(QObject *parent) : QObject(parent)
-    {
-        OfThisThread = this;
-        FListener.Start();
+    std::ifstream routes("/proc/net/route");
+    const TSocketHandle fd(winsock::FdSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)));
+    std::string line;
+    if (!routes || !fd.Valid() || !std::getline(routes, line)) // the heading
+        return std::nullopt;
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        unsigned long destination = 1, gateway = 0, flags = 0, mask = 1;
+        int references = 0, use = 0, metric = 0;
+        fields >> name >> std::hex >> destination >> gateway >> flags >> std::dec >> references >> use >>
+            metric >> std::hex >> mask;
+        if (fields && destination == 0 && mask == 0 && (flags & RTF_UP) != 0 && LinkUsable(fd.Fd(), name))
+            return true;
     }
-    ~ConnectionWatch() override { OfThisThread = nullptr; }
-
-    [[gnu::hot]] bool Connected()
-    {
-        // A listener that broke is opened again at the next question.
-        if (!FListener.Listening() && !FListener.Start())
-            return false;
-        if (FListener.TakeStale()) {
-            // A read that failed is tried again at the next question.
-            const std::optional<bool> read = ReadTables();
-            if (!read.has_value())
-                FListener.MarkStale();
-            FConnected = read.value_or(false);
-        }
-        return FConnected;
-    }
-
-private:
-    AnnouncementListener FListener;
-    bool FConnected = false;
-};
+    return false;
+}
 
 } // namespace
 
-bool ReadInternetConnected() { return ReadTables().value_or(false); }
-
-[[gnu::hot]] bool InternetConnected()
+bool InternetConnected()
 {
-    // The watch lives with the application object, on its thread; without
-    // one there is nothing to deliver the announcements, so every question
-    // reads the tables. The status bar asks every 10 ms: once the watch is
-    // there, asking costs one look at a pointer of this thread.
-    if (ConnectionWatch *watch = ConnectionWatch::OfThisThread)
-        return watch->Connected();
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() != application->thread())
-        return ReadInternetConnected();
-    return (new ConnectionWatch(application))->Connected();
+    const TSocketHandle fd = OpenRouteSocket(0);
+    const std::optional<bool> read = fd.Valid() ? ReadTables(fd) : ReadProcRoutes();
+    return read.value_or(false);
+}
+
+TConnectionWatch::TConnectionWatch(QObject *parent) : QObject(parent)
+{
+    FGather.setSingleShot(true);
+    FGather.setTimerType(Qt::PreciseTimer);
+    connect(&FGather, &QTimer::timeout, this, [this] {
+        FSinceRead.start();
+        emit Changed();
+    });
+    FRetry.setSingleShot(true);
+    connect(&FRetry, &QTimer::timeout, this, [this] {
+        Listen();
+        emit Changed();
+    });
+    Listen();
+    // The state is read once as soon as the event loop runs.
+    QTimer::singleShot(0, this, [this] {
+        FSinceRead.start();
+        emit Changed();
+    });
+}
+
+TConnectionWatch::~TConnectionWatch() { Unwatch(); }
+
+bool TConnectionWatch::Watching() const { return FSocket.Valid(); }
+
+void TConnectionWatch::Unwatch()
+{
+    // Also called from the notifier's own signal: it goes once that returned.
+    if (FNotifier != nullptr) {
+        FNotifier->setEnabled(false);
+        std::exchange(FNotifier, nullptr)->deleteLater();
+    }
+    FSocket.Close();
+}
+
+void TConnectionWatch::Listen()
+{
+    Unwatch();
+    FSocket = OpenRouteSocket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE, SOCK_NONBLOCK);
+    if (!FSocket.Valid()) {
+        // Tried again later, ever more rarely; each try reads the state too.
+        FRetry.start(FRetryDelay);
+        FRetryDelay = std::min(FRetryDelay * 2, MaxRetryDelay);
+        return;
+    }
+    FRetryDelay = FirstRetryDelay;
+    FNotifier = new QSocketNotifier(FSocket.Fd(), QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TConnectionWatch::Announced);
+}
+
+void TConnectionWatch::Announced()
+{
+    // The announcements themselves are not looked at: the state is read
+    // whole afterwards. A bounded number per wake-up, so a flood cannot hold
+    // the thread; the notifier comes back for the rest.
+    std::uint8_t sink[8192];
+    for (int i = 0; i < 256; ++i) {
+        const ssize_t received = ::recv(FSocket.Fd(), sink, sizeof sink, MSG_DONTWAIT);
+        if (received >= 0 || errno == EINTR || errno == ENOBUFS) // ENOBUFS: some were lost, the read covers them
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        // A socket that broke is opened again, as one that could not be had.
+        Unwatch();
+        FRetry.start(0);
+        return;
+    }
+    if (FGather.isActive())
+        return; // the read already due covers this one
+    // A moment for the rest of a burst to come; reads at most every
+    // MinReadSpacing however busy the tables are.
+    const qint64 sinceRead = FSinceRead.isValid() ? FSinceRead.elapsed() : MinReadSpacing;
+    FGather.start(static_cast<int>(std::max<qint64>(GatherDelay, MinReadSpacing - sinceRead)));
 }
 
 } // namespace platform

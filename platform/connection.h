@@ -1,21 +1,62 @@
 #pragma once
 
 // Whether the computer has a network connection that could reach the
-// Internet, where the Windows original asked WinInet.
+// Internet, where the Windows original asked WinInet, and the kernel's
+// announcements of changes to it.
+
+#include "sockethandle.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
 
 namespace platform {
 
 // True when an IPv4 default route leaves through an interface that is up,
-// has its link (carrier) and is not the loopback. Any failure answers false.
-// On the application's thread the answer is remembered and kept current by
-// the kernel's routing and link announcements, which a thread of the watch
-// waits for: a question costs nothing while nothing changes, and a change is
-// seen at the first question after that thread took it in (it is woken by
-// the announcement, well before the next timer tick).
+// has its link (carrier) and is not the loopback, read afresh from the
+// kernel (netlink; where no netlink socket can be had, /proc/net/route and
+// the interfaces' flags). Any failure answers false.
 bool InternetConnected();
 
-// The same question answered from a fresh read of the routing table and the
-// interfaces, without remembering anything.
-bool ReadInternetConnected();
+// Emits Changed() whenever the state InternetConnected() reads may have
+// changed: once as soon as the event loop runs, then when the kernel
+// announces a change of links, addresses or routes (a netlink socket
+// watched by the event loop of the thread it lives on), also when it had to
+// drop announcements. A burst of announcements gives one Changed(), and
+// however busy the tables are, at most one every MinReadSpacing ms.
+// Where no netlink socket can be had, it tries again after 1 s, then ever
+// more rarely, up to every MaxRetryDelay ms, with a Changed() at each try.
+class TConnectionWatch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int GatherDelay = 5;
+    static constexpr int MinReadSpacing = 40;
+    static constexpr int FirstRetryDelay = 1000;
+    static constexpr int MaxRetryDelay = 32000;
+
+    explicit TConnectionWatch(QObject *parent);
+    ~TConnectionWatch() override;
+
+    // Whether the kernel's announcements are listened to.
+    bool Watching() const;
+
+signals:
+    void Changed();
+
+private:
+    void Listen();
+    void Unwatch();
+    void Announced();
+
+    TSocketHandle FSocket;
+    QSocketNotifier *FNotifier = nullptr; // a child
+    QTimer FGather;
+    QTimer FRetry;
+    QElapsedTimer FSinceRead;
+    int FRetryDelay = FirstRetryDelay;
+};
 
 } // namespace platform

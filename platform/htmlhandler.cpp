@@ -2,7 +2,6 @@
 // would clash with them.
 #include "giolibrary.h"
 #include "htmlhandler.h"
-#include "windowpictures.h"
 
 #include <QByteArray>
 
@@ -119,12 +118,8 @@ bool OpenWithHtmlHandler(const QString &address)
         return false;
     handler = TakingTheAddress(*gio, std::move(handler));
 
-    // The browser gets the user's environment, not what the program set in
-    // its own for Qt.
     const std::unique_ptr<GAppLaunchContext, GObjectUnref> context(gio->g_app_launch_context_new(),
                                                                    GObjectUnref{gio});
-    for (const QByteArray &name : OwnEnvironmentVariables())
-        gio->g_app_launch_context_unsetenv(context.get(), name.constData());
 
     // GIO spawns through an intermediate child that it reaps at once, so the
     // handler is neither waited for nor left a zombie.

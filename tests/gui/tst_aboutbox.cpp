@@ -2,8 +2,8 @@
 #include "formfixture.h"
 #include "privatedesktop.h"
 #include "htmlhandler.h"
-#include "windowpictures.h"
 #include "linklabel.h"
+#include "secondtimer.h"
 #include "statusbar.h"
 #include "tavrel_settings.h"
 
@@ -328,15 +328,12 @@ private slots:
     {
         FormFixture f;
         TForm2 box(f.Form.get());
-        QSignalSpy clock(f.Form->Timer1, &platform::TWindowTimer::timeout);
-        QSignalSpy state(f.Form->Timer2, &platform::TWindowTimer::timeout);
+        QSignalSpy clock(f.Form->Timer1, &platform::TSecondTimer::timeout);
         WhileShown(box, [&] {
             clock.clear();
-            state.clear();
             const QString before = f.Form->StatusBar1->PanelText(1);
             QTest::qWait(1100);
-            QVERIFY(clock.count() > 10);
-            QVERIFY(state.count() > 10);
+            QVERIFY(clock.count() >= 1);
             QVERIFY(f.Form->StatusBar1->PanelText(1) != before);
         });
     }
@@ -398,29 +395,6 @@ private slots:
         QCOMPARE(Calls().first(), arguments);
         QCOMPARE(Environments(), QStringList{variable});
         QVERIFY(messages.All.empty());
-    }
-
-    // What the program sets in its own environment for Qt's sake does not
-    // reach the browser; the same variable set by the user does.
-    void browserGetsTheUsersEnvironment()
-    {
-        const char *const variable = "QT_XCB_NO_MITSHM";
-        RegisterHandler(MakeRecorder(QStringLiteral("browser"), {}, QString::fromLatin1(variable)) +
-                        QStringLiteral(" %u"));
-        QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
-
-        qputenv(variable, "the user's");
-        platform::SendWindowPicturesOnConnection();
-        QCOMPARE(qgetenv(variable), QByteArray("the user's"));
-        OpenWebPage(QStringLiteral("https://example.org/"));
-        QTRY_COMPARE(Environments(), QStringList{QStringLiteral("the user's")});
-
-        ClearCalls();
-        qunsetenv(variable);
-        platform::SendWindowPicturesOnConnection();
-        QVERIFY(qEnvironmentVariableIsSet(variable)); // for Qt, in this process
-        OpenWebPage(QStringLiteral("https://example.org/"));
-        QTRY_COMPARE(Environments(), QStringList{QStringLiteral("unset")});
     }
 
     // The click returns while the browser runs on, and no ended child of

@@ -46,6 +46,10 @@ private slots:
         QCOMPARE(form.mem_out->accessibleDescription(), form.mem_out->toolTip());
         QVERIFY(form.Timer->isActive());
         QCOMPARE(form.Timer->interval(), 1000);
+        // The first request leaves a whole interval after Start, not up to
+        // 5 % early as a coarse timer may fire.
+        QCOMPARE(form.Timer->timerType(), Qt::PreciseTimer);
+        QVERIFY(form.Timer->remainingTime() > 950);
         QVERIFY(f.Messages.All.empty());
         f.Click(form.xpingstop);
     }

@@ -1,12 +1,14 @@
 #include "Unit1.h"
+#include "connection.h"
 #include "formfixture.h"
+#include "secondtimer.h"
 #include "statusbar.h"
 
 #include <QDateTime>
-#include <QTimer>
+#include <QSignalSpy>
 
 // The clock in the status bar under the regional settings, and how often
-// the status bar is drawn while its two timers run.
+// the status bar is drawn.
 class TestStatusBar : public QObject
 {
     Q_OBJECT
@@ -38,17 +40,48 @@ private:
 private slots:
     void cleanup() { QLocale::setDefault(QLocale::system()); }
 
-    void timers()
+    // Created, the window shows the connection state (and, offline, the
+    // date); the clock's first tick comes as soon as the loop runs, and then
+    // the timers sleep: the clock's until the next turn of the second.
+    void firstStateAtCreation()
+    {
+        UnitsStarted units(ProgramUnits());
+        units.Start();
+        TForm1 form;
+        TStatusBar &bar = *form.StatusBar1;
+        const bool online = IsOnline();
+        QCOMPARE(bar.PanelText(0), online ? QStringLiteral(" Online") : QStringLiteral(" Offline"));
+        const TRegionalFormats formats = ReadRegionalFormats(QLocale());
+        QCOMPARE(bar.PanelText(1), online ? QString() : FormatShortDate(formats, QDate::currentDate()));
+        QCOMPARE(bar.PanelText(2), QString());
+        QVERIFY(form.Timer1->Sleeping());
+        QVERIFY(!form.Timer->isActive());
+
+        QSignalSpy clock(form.Timer1, &platform::TSecondTimer::timeout);
+        QSignalSpy state(form.Timer2, &platform::TConnectionWatch::Changed);
+        form.show();
+        QVERIFY(clock.wait(500));
+        QTRY_VERIFY(state.count() >= 1);
+        QVERIFY(ShowsCurrentTime(bar, formats.LongTime));
+    }
+
+    // Each tick shows the second it came for: the panel's text is the time
+    // as read right after the tick.
+    void clockShowsTheNewSecondAtItsTurn()
     {
         FormFixture f;
-        // Asked for 1 ms, they tick as often as a window timer may: every 10 ms.
-        for (platform::TWindowTimer *timer : {f.Form->Timer1, f.Form->Timer2}) {
-            QVERIFY(timer->isActive());
-            QCOMPARE(timer->interval(), 10);
-            QCOMPARE(timer->timerType(), Qt::CoarseTimer);
-        }
-        QVERIFY(!f.Form->Timer->isActive());
-        QCOMPARE(f.Form->Timer->interval(), 1000);
+        TStatusBar &bar = *f.Form->StatusBar1;
+        const TLongTimeFormat format = ReadRegionalFormats(QLocale()).LongTime;
+        QStringList wrong;
+        int ticks = 0;
+        connect(f.Form->Timer1, &platform::TSecondTimer::timeout, this, [&] {
+            ++ticks;
+            const QString now = FormatLongTime(format, QTime::currentTime());
+            if (bar.PanelText(1) != now)
+                wrong << bar.PanelText(1) + QStringLiteral(" at ") + now;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     }
 
     void clockFollowsTheRegionalSettings_data()
@@ -97,12 +130,11 @@ private slots:
         bar.Panel(1)->installEventFilter(&clock);
         bar.Panel(2)->installEventFilter(&empty);
         const QString before = bar.PanelText(1);
-        QTest::qWait(2500); // some 250 ticks of each timer
+        QTest::qWait(2500);
         QCOMPARE(state.Count, 0);
-        // At most one repaint a second; none once its new texts are painted
-        // in place, which happens without a paint event.
+        // One repaint at each turn of the second: two or three here.
         QVERIFY(bar.PanelText(1) != before);
-        QVERIFY2(clock.Count <= 3, qPrintable(QString::number(clock.Count)));
+        QVERIFY2(clock.Count >= 2 && clock.Count <= 3, qPrintable(QString::number(clock.Count)));
         QCOMPARE(empty.Count, 0);
     }
 };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -19,23 +20,19 @@ class TestConnection : public QObject
 {
     Q_OBJECT
 private:
-    // The remembered answer must come to match a fresh read of the tables
-    // as soon as the watch's thread has taken the kernel's announcements in,
-    // which the announcements wake it for: a moment, never seconds.
+    // The kernel's tables answer at once, but a link's carrier follows its
+    // peer's state a moment later.
     static bool Agrees(bool expected)
     {
         const QDeadlineTimer deadline(2000);
-        for (;;) {
-            const bool fresh = platform::ReadInternetConnected();
-            const bool remembered = IsOnline();
-            if (fresh == expected && remembered == expected)
-                return true;
+        while (IsOnline() != expected) {
             if (deadline.hasExpired()) {
-                qWarning("expected %d: remembered answer %d, fresh read %d", expected, remembered, fresh);
+                qWarning("expected %d", expected);
                 return false;
             }
             QThread::msleep(1);
         }
+        return true;
     }
     static bool Online() { return Agrees(true); }
     static bool Offline() { return Agrees(false); }
@@ -45,6 +42,23 @@ private:
         netns::Run(QStringLiteral("ip route flush table main; ip route flush table 100 2>/dev/null;"
                                   " ip link del veth0 2>/dev/null; ip link del veth1 2>/dev/null;"
                                   " ip link set lo up"));
+    }
+
+    // Announcements the kernel dropped for this process's listening route
+    // sockets (netlink sockets with multicast groups), by /proc/net/netlink.
+    static qint64 DroppedAnnouncements()
+    {
+        QFile table(QStringLiteral("/proc/self/net/netlink"));
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        qint64 drops = 0;
+        table.readLine(); // sk Eth Pid Groups Rmem Wmem Dump Locks Drops Inode
+        while (!table.atEnd()) {
+            const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+            if (fields.size() >= 10 && fields[1] == "0" && fields[3].toUInt(nullptr, 16) != 0)
+                drops += fields[8].toLongLong();
+        }
+        return drops;
     }
 
     std::unique_ptr<netns::Peer> FPeer;
@@ -147,12 +161,15 @@ private slots:
         const TRegionalFormats formats = ReadRegionalFormats(QLocale());
         QCOMPARE(form.StatusBar1->PanelText(1), FormatShortDate(formats, QDate::currentDate()));
         QCOMPARE(form.StatusBar1->PanelText(2), QString());
+        // The first tick, as soon as the loop runs, brings the time.
+        form.show();
+        QTRY_COMPARE(form.StatusBar1->PanelText(1), FormatLongTime(formats.LongTime, QTime::currentTime()));
     }
 
     void startedOnlineLeavesTheClockEmpty()
     {
         netns::MustRun(QStringLiteral("ip route add default via 10.1.0.2"));
-        QVERIFY(Online()); // the earlier cases' window has heard of it
+        QVERIFY(Online());
         UnitsStarted units(ProgramUnits());
         units.Start();
         TForm1 form;
@@ -164,36 +181,66 @@ private slots:
         QCOMPARE(form.StatusBar1->PanelText(2), QString());
     }
 
-    void panelFollowsAtTheNextTick()
+    // Nothing polls: the panel changes when the kernel announces a change,
+    // and between changes the watch stays silent.
+    void panelFollowsTheKernelsAnnouncements()
     {
         FormFixture f;
         TStatusBar &bar = *f.Form->StatusBar1;
-        QSignalSpy ticks(f.Form->Timer2, &platform::TWindowTimer::timeout);
-        auto nextTick = [&] {
-            ticks.clear();
-            return ticks.wait(1000);
-        };
+        QSignalSpy reads(f.Form->Timer2, &platform::TConnectionWatch::Changed);
+        QVERIFY(f.Form->Timer2->Watching());
 
-        // The change is made, its announcement given the moment the watch's
-        // thread needs, and the tick that follows shows it.
-        auto change = [&](const QString &command) {
+        auto change = [&](const QString &command, const QString &shown) {
+            reads.clear();
+            QTest::qWait(300);
+            if (reads.count() != 0) {
+                qWarning("read again without an announcement");
+                return false;
+            }
             netns::MustRun(command);
-            QThread::msleep(100);
-            return nextTick();
+            if (QTest::qWaitFor([&] { return bar.PanelText(0) == shown; }, 2000))
+                return true;
+            qWarning("still '%s' after: %s", qPrintable(bar.PanelText(0)), qPrintable(command));
+            return false;
         };
-
-        QVERIFY(nextTick());
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
-        QVERIFY(change(QStringLiteral("ip route add default via 10.1.0.2")));
-        QCOMPARE(bar.PanelText(0), QStringLiteral(" Online"));
-        QVERIFY(change(QStringLiteral("ip route del default")));
-        QCOMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
-        QVERIFY(change(QStringLiteral("ip route add default via 10.1.0.2")));
-        QCOMPARE(bar.PanelText(0), QStringLiteral(" Online"));
-        QVERIFY(change(QStringLiteral("ip link set veth0 down")));
-        QCOMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
+        QVERIFY(change(QStringLiteral("ip route add default via 10.1.0.2"), QStringLiteral(" Online")));
+        QVERIFY(change(QStringLiteral("ip route del default"), QStringLiteral(" Offline")));
+        QVERIFY(change(QStringLiteral("ip route add default via 10.1.0.2"), QStringLiteral(" Online")));
+        QVERIFY(change(QStringLiteral("ip link set veth0 down"), QStringLiteral(" Offline")));
+        QVERIFY(change(QStringLiteral("ip link set veth0 up; ip route add default via 10.1.0.2"),
+                       QStringLiteral(" Online")));
         QCOMPARE(bar.PanelText(2), QString());
         QVERIFY(f.Messages.All.empty());
+    }
+
+    // Thousands of announcements while the window's thread is busy overrun
+    // the watch's socket: the kernel drops some, and the state is read whole
+    // afterwards, once for the burst. The last change of the burst shows,
+    // and the watch goes on listening.
+    void overrunReadsTheWholeStateOnce()
+    {
+        netns::MustRun(QStringLiteral("ip route add default via 10.1.0.2"));
+        FormFixture f;
+        TStatusBar &bar = *f.Form->StatusBar1;
+        QTRY_COMPARE(bar.PanelText(0), QStringLiteral(" Online"));
+        QSignalSpy reads(f.Form->Timer2, &platform::TConnectionWatch::Changed);
+
+        QFile batch(netns::ScratchDir() + QStringLiteral("/routes"));
+        QVERIFY(batch.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 3000; ++i)
+            batch.write(QStringLiteral("route add 10.200.%1.%2/32 dev veth0\n").arg(i / 250).arg(i % 250).toLatin1());
+        batch.write("route del default\n");
+        batch.close();
+        // The event loop does not run while the batch does.
+        netns::MustRun(QStringLiteral("ip -batch ") + batch.fileName());
+        QVERIFY2(DroppedAnnouncements() > 0, "the socket did not overrun");
+
+        QTRY_COMPARE(bar.PanelText(0), QStringLiteral(" Offline"));
+        QTest::qWait(200);
+        QVERIFY2(reads.count() <= 2, qPrintable(QString::number(reads.count())));
+        netns::MustRun(QStringLiteral("ip route add default via 10.1.0.2"));
+        QTRY_COMPARE(bar.PanelText(0), QStringLiteral(" Online"));
     }
 };
 

@@ -72,8 +72,7 @@ private slots:
         QCOMPARE(FormatLongTime(format, QTime(14, 5, 9)), shown);
     }
 
-    // The digits are put together by hand: every second of a day against
-    // Qt's own formatting of the same pattern.
+    // Every second of a day against Qt's own formatting of the same pattern.
     void longTimeDigitsThroughTheDay_data()
     {
         QTest::addColumn<QString>("pattern");
