@@ -9,6 +9,8 @@
 #include "memo.h"
 #include "messages.h"
 #include "statusbar.h"
+#include "stunclient.h"
+#include "tavrel_settings.h"
 #include "windowtimer.h"
 #include "xpmenu.h"
 
@@ -187,6 +189,10 @@ void TForm1::BuildComponents()
 
     NMHTTP1 = new TNMHTTP(this);
     NMHTTP1->setObjectName(QStringLiteral("NMHTTP1"));
+    StunClient1 = new TStunClient(this);
+    StunClient1->setObjectName(QStringLiteral("StunClient1"));
+    BuiltInServiceHost = QString::fromUtf8(PublicAddressServiceHost);
+    BuiltInStunServers = QString::fromUtf8(PublicAddressStunServers);
 }
 
 void TForm1::WireEvents()
