@@ -51,6 +51,7 @@ private slots:
             const QByteArray page = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(MaxBody, '7');
             TScriptedServer server(net.Peer, 80, {{page}});
             FormFixture f;
+            f.Form->BuiltInServiceHost = QString::fromLatin1(TestServiceHost);
             std::vector<double> fetch;
             std::vector<double> shown;
             for (int i = 0; i < 3; ++i) {

@@ -21,8 +21,8 @@
 //
 // The settings this program gives the client are built in: no time-out
 // setting of its own (NoProgressTimeout bounds every wait, FetchDeadline
-// the whole fetch), no
-// progress reports, body and header kept as bytes rather than in files.
+// the whole fetch), no progress reports, body and header kept as bytes
+// rather than in files.
 class TNMHTTP : public QObject
 {
     Q_OBJECT

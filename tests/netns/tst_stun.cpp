@@ -66,7 +66,7 @@ void PointNames()
     netns::SetHosts("127.0.0.1 localhost\n"
                     "203.0.113.2 stun.tavrel.test\n"
                     "203.0.113.3 forger.tavrel.test\n"
-                    "203.0.113.2 ip.tavrel.test\n");
+                    "203.0.113.2 " + QByteArray(TestServiceHost) + "\n");
 }
 
 QByteArray Be16(int v) { return QByteArray(1, char(v >> 8)) + char(v & 0xFF); }
