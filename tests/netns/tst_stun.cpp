@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 
 using namespace std::chrono_literals;
