@@ -11,6 +11,8 @@
 #include "messages.h"
 #include "secondtimer.h"
 #include "statusbar.h"
+#include "stunclient.h"
+#include "tavrel_settings.h"
 #include "xpmenu.h"
 
 #include <QAction>
@@ -189,6 +191,10 @@ void TForm1::BuildComponents()
 
     NMHTTP1 = new TNMHTTP(this);
     NMHTTP1->setObjectName(QStringLiteral("NMHTTP1"));
+    StunClient1 = new TStunClient(this);
+    StunClient1->setObjectName(QStringLiteral("StunClient1"));
+    BuiltInServiceHost = QString::fromUtf8(PublicAddressServiceHost);
+    BuiltInStunServers = QString::fromUtf8(PublicAddressStunServers);
 }
 
 void TForm1::WireEvents()

@@ -19,6 +19,7 @@ class TlxButton;
 class TNMHTTP;
 class TPing;
 class TStatusBar;
+class TStunClient;
 
 namespace platform {
 class TConnectionWatch;
@@ -85,6 +86,12 @@ public:
 
     TPing *Ping = nullptr;
     TNMHTTP *NMHTTP1 = nullptr;
+    // Asks STUN servers where no web service is set up.
+    TStunClient *StunClient1 = nullptr;
+    // Where the public-address group asks when no settings file says
+    // otherwise: the build's choices, changed only by tests.
+    QString BuiltInServiceHost;
+    QString BuiltInStunServers;
 
     // Handlers.
     void FormCreate(QObject *Sender);

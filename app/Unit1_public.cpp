@@ -1,28 +1,61 @@
-// "IP Adresse hinter router/proxy": the public address from a web service.
+// "IP Adresse hinter router/proxy": the public address from a web service,
+// or, where none is set up, from STUN servers.
 #include "Unit1.h"
 
 #include "NMHTTP.h"
+#include "Winshoes.h"
 #include "bodytext.h"
 #include "httperrors.h"
 #include "memo.h"
 #include "messages.h"
 #include "servicehost.h"
-#include "tavrel_settings.h"
+#include "stunclient.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
+namespace {
+
+const QString FailureText = QStringLiteral("Kann die IP-Adresse nicht erzeugen! Bitte sicherstellen "
+                                           "daß Sie mit dem Internetverbunden sind.");
+
+} // namespace
+
 void TForm1::lxButton6Click(QObject *)
 {
-    // One fetch at a time: a click while one runs is ignored.
-    if (NMHTTP1->Busy())
+    // One search at a time: a click while one runs is ignored.
+    if (NMHTTP1->Busy() || StunClient1->Busy())
         return;
-    // The host is looked up afresh each time, so an edited settings file
+    // The settings are read afresh each time, so an edited settings file
     // counts from the next click on.
-    const QString url = QStringLiteral("http://") + ServiceHost(QString::fromUtf8(PublicAddressServiceHost)) +
-                        QStringLiteral("/hcounter/ip.php");
-    Memo1->SetText(QString());
+    const QString host = ServiceHost(BuiltInServiceHost);
     const QPointer<TForm1> self(this);
+    if (host.isEmpty()) {
+        const QList<TStunServer> servers = StunServers(BuiltInStunServers);
+        if (servers.isEmpty()) {
+            ShowMessage(QStringLiteral("Kein Dienst für die öffentliche Adresse eingerichtet: "
+                                       "ServiceHost in ~/.config/tavrel/tavrel.conf"));
+            return;
+        }
+        std::optional<quint32> address;
+        try {
+            address = StunClient1->Ask(servers);
+        } catch (const EHTTPAborted &) {
+            return; // the program is ending
+        }
+        if (self.isNull())
+            return;
+        if (!address) {
+            ShowErrorMessage(FailureText);
+            return;
+        }
+        Memo1->SetText(TWinshoe::FormatDottedQuad(*address));
+        Edit10->setText(Memo1->Text());
+        return;
+    }
+
+    const QString url = QStringLiteral("http://") + host + QStringLiteral("/hcounter/ip.php");
+    Memo1->SetText(QString());
     try {
         NMHTTP1->Get(url);
     } catch (const EHTTPAborted &) {
@@ -30,8 +63,7 @@ void TForm1::lxButton6Click(QObject *)
     } catch (const std::exception &) {
         if (self.isNull())
             return;
-        ShowErrorMessage(QStringLiteral("Kann die IP-Adresse nicht erzeugen! Bitte sicherstellen "
-                                        "daß Sie mit dem Internetverbunden sind."));
+        ShowErrorMessage(FailureText);
     }
     if (self.isNull())
         return;

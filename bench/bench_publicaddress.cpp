@@ -1,6 +1,7 @@
 // Figures for the public-address fetch against a scripted service in a
-// private network namespace: the time one fetch of a short page takes, and
-// how long the window is held up when a page at the body bound arrives.
+// private network namespace: the time one fetch of a short page takes, one
+// STUN search against coturn on the same peer beside it, and how long the
+// window is held up when a page at the body bound arrives.
 #include "NMHTTP.h"
 #include "Unit1.h"
 #include "formfixture.h"
@@ -8,6 +9,7 @@
 #include "lxbutton.h"
 #include "scriptedserver.h"
 #include "servicenet.h"
+#include "stunclient.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -46,11 +48,29 @@ private slots:
                 ms.push_back(t.nsecsElapsed() / 1e6);
             }
             std::printf("fetch of a short page, median of %d: %.2f ms\n", Rounds, Median(ms));
+
+            const QString dir = netns::ScratchDir();
+            QVERIFY(net.Peer.Spawn({"turnserver", "-n", "--stun-only", "--no-cli", "--no-tls", "--no-dtls",
+                                    "--no-tcp", "--listening-ip", TServiceNet::PeerAddress, "--pidfile",
+                                    dir + "/turn.pid", "--log-file", dir + "/turn.log", "--simple-log"}) > 0);
+            QTRY_VERIFY(net.Peer.Run("ss -ulnH src 10.77.0.2:3478 | grep -q .") == 0);
+            TStunClient stun(nullptr);
+            const QList<TStunServer> servers{{TestServiceHost, DefaultStunPort}};
+            std::vector<double> stunMs;
+            for (int i = 0; i < Rounds; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QVERIFY(stun.Ask(servers).has_value());
+                stunMs.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::printf("STUN search with one server, median of %d: %.2f ms (%.2f of the fetch)\n", Rounds,
+                        Median(stunMs), Median(stunMs) / Median(ms));
         }
         {
             const QByteArray page = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(MaxBody, '7');
             TScriptedServer server(net.Peer, 80, {{page}});
             FormFixture f;
+            f.Form->BuiltInServiceHost = QString::fromLatin1(TestServiceHost);
             std::vector<double> fetch;
             std::vector<double> shown;
             for (int i = 0; i < 3; ++i) {

@@ -211,6 +211,64 @@ PING_READS = [
 ]
 
 
+# STUN Binding responses to the id the fuzz target asks with.
+STUN_ID = b"Tavrel-fuzz!"
+COOKIE = 0x2112A442
+
+
+def attribute(kind, value, length=None):
+    length = len(value) if length is None else length
+    return kind.to_bytes(2, "big") + length.to_bytes(2, "big") + value + b"\0" * (-len(value) % 4)
+
+
+def ipv4(address, port=40000, xor=False, family=1):
+    raw = bytes(address)
+    if xor:
+        port ^= COOKIE >> 16
+        raw = bytes(a ^ b for a, b in zip(raw, COOKIE.to_bytes(4, "big")))
+    return bytes([0, family]) + port.to_bytes(2, "big") + raw
+
+
+def ipv6(xor=True):
+    return bytes([0, 2]) + (40000).to_bytes(2, "big") + bytes(range(16))
+
+
+def stun(attributes=b"", kind=0x0101, tid=STUN_ID, length=None, cookie=COOKIE):
+    length = len(attributes) if length is None else length
+    return (kind.to_bytes(2, "big") + length.to_bytes(2, "big") + cookie.to_bytes(4, "big") + tid
+            + attributes)
+
+
+XOR_MAPPED = attribute(0x0020, ipv4([198, 51, 100, 23], xor=True))
+STUN_RESPONSES = [
+    stun(XOR_MAPPED),
+    stun(XOR_MAPPED, tid=b"Tavrel-fuzz?"),                          # another transaction id
+    stun(XOR_MAPPED, cookie=0x2112A443),
+    stun(XOR_MAPPED, kind=0x0001),                                  # a request
+    stun(attribute(0x0020, ipv4([198, 51, 100, 23], xor=True, family=3))),  # wrong family
+    stun(attribute(0x0020, ipv4([198, 51, 100, 23], xor=True), length=12)), # oversized attribute
+    stun(attribute(0x0020, ipv4([198, 51, 100, 23], xor=True)[:6])),        # truncated attribute
+    stun(XOR_MAPPED)[:-2],                                          # truncated datagram
+    stun(XOR_MAPPED, length=len(XOR_MAPPED) + 4),
+    stun(XOR_MAPPED + b"\0\0"),
+    stun(attribute(0x0001, ipv4([192, 0, 2, 9]))),                  # old server: MAPPED-ADDRESS only
+    stun(attribute(0x0001, ipv4([192, 0, 2, 9])) + attribute(0x0004, ipv4([10, 0, 0, 1]))
+         + attribute(0x0005, ipv4([10, 0, 0, 2]))),
+    stun(attribute(0x0001, ipv4([192, 0, 2, 9])) + XOR_MAPPED),
+    stun(attribute(0x0020, ipv6())),                                # IPv6 mapped address
+    stun(attribute(0x0020, ipv6()) + attribute(0x0001, ipv4([192, 0, 2, 9]))),
+    stun(attribute(0x0009, b"\0\0\x04\x00Bad Request"), kind=0x0111),  # error response
+    stun(XOR_MAPPED, kind=0x0111),
+    stun(attribute(0x7FFF, b"what") + XOR_MAPPED),                  # unknown, must be understood
+    stun(attribute(0x8022, b"coturn") + XOR_MAPPED + attribute(0x8028, b"\0\0\0\0")),
+    stun(attribute(0x0008, bytes(20)) + XOR_MAPPED),                # after the integrity check
+    stun(XOR_MAPPED + attribute(0x0020, ipv4([203, 0, 113, 1], xor=True))),
+    stun(b"", length=0),
+    stun(attribute(0x8022, b"x" * 1500)),
+    b"\x01\x01",
+]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -226,6 +284,8 @@ def main():
         write("echo_answers", run)
     for r in PING_READS:
         write("ping_socket", r)
+    for response in STUN_RESPONSES:
+        write("stun_response", response)
     for i, url in enumerate(URLS):
         write("url_split", bytes([i % 8]) + url)
 

@@ -47,9 +47,10 @@ void TNMHTTP::Get(const QString &url)
             client->FBusy = false;
     });
 
+    const QDeadlineTimer deadline(FDeadlineTime);
     QByteArray next = url.toUtf8();
     for (int redirects = 0;; ++redirects) {
-        const TExchange answer = Exchange(next);
+        const TExchange answer = Exchange(next, deadline);
         if (KeepsCookie(answer.Status) && !answer.Cookie.isEmpty()) {
             if (HasControlCharacters(answer.Cookie))
                 throw Exception(HttpMessage::BadCookie);
@@ -63,7 +64,7 @@ void TNMHTTP::Get(const QString &url)
     }
 }
 
-TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url)
+TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url, QDeadlineTimer deadline)
 {
     const TUrlParts parts = SplitUrl(url, Host, Port);
     const bool viaProxy = !Proxy.isEmpty();
@@ -72,7 +73,7 @@ TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url)
 
     const std::unique_ptr<THttpStream> stream =
         FMakeStream ? FMakeStream(std::move(FPrepared))
-                    : std::make_unique<THttpConnection>(this, FTimeout, std::move(FPrepared));
+                    : std::make_unique<THttpConnection>(this, FTimeout, deadline, std::move(FPrepared));
     THttpStream &connection = *stream;
     const quint32 address = connection.Resolve(viaProxy ? Proxy : Host);
     connection.Connect(address, viaProxy ? ProxyPort : Port);

@@ -6,6 +6,7 @@
 #include "sockethandle.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -19,8 +20,9 @@
 // keeps the window's events flowing while it waits.
 //
 // The settings this program gives the client are built in: no time-out
-// setting of its own (NoProgressTimeout bounds every wait instead), no
-// progress reports, body and header kept as bytes rather than in files.
+// setting of its own (NoProgressTimeout bounds every wait, FetchDeadline
+// the whole fetch), no progress reports, body and header kept as bytes
+// rather than in files.
 class TNMHTTP : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ public:
 
     // Test seam: how long a wait may see no progress.
     void SetNoProgressTimeoutForTesting(std::chrono::milliseconds timeout) { FTimeout = timeout; }
+    // Test seam: how long a whole fetch may take.
+    void SetFetchDeadlineForTesting(std::chrono::milliseconds deadline) { FDeadlineTime = deadline; }
     // Test seam: where each exchange gets its byte stream, in place of a TCP
     // connection. It is handed the prepared socket, which it may drop.
     using TStreamMaker = std::function<std::unique_ptr<THttpStream>(TSocketHandle prepared)>;
@@ -64,12 +68,13 @@ private:
         int Status = 0;
         QByteArray Cookie;
     };
-    TExchange Exchange(const QByteArray &url);
+    TExchange Exchange(const QByteArray &url, QDeadlineTimer deadline);
 
     bool FBusy = false;
     // The last redirect target received; it outlives responses and calls.
     QByteArray FLocation;
     TSocketHandle FPrepared;
     std::chrono::milliseconds FTimeout = NoProgressTimeout;
+    std::chrono::milliseconds FDeadlineTime = FetchDeadline;
     TStreamMaker FMakeStream;
 };

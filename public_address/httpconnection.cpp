@@ -1,11 +1,9 @@
 #include "httpconnection.h"
 
+#include "eventwait.h"
 #include "hostlookup.h"
 #include "httperrors.h"
 #include "winsockio.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -15,56 +13,17 @@ namespace {
 
 bool PeerHasReset(int error) { return error == winsock::WSAECONNRESET; } // ECONNRESET, EPIPE
 
-// Runs a nested event loop until `arm` reports the awaited event, the time
-// runs out, or the loop is told to quit from elsewhere (nullopt).
-template <typename Arm>
-std::optional<bool> RunUntil(std::chrono::milliseconds timeout, Arm &&arm)
-{
-    QEventLoop loop;
-    bool happened = false;
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    arm(loop, [&] {
-        if (!happened && !timedOut) {
-            happened = true;
-            loop.quit();
-        }
-    });
-    timer.start(timeout);
-    loop.exec();
-    if (happened)
-        return true;
-    if (timedOut)
-        return false;
-    return std::nullopt;
-}
-
-// Waits in a nested event loop until `fd` is ready for `type`: true when it
-// is, false when the time runs out, nullopt when the loop is told to quit.
-std::optional<bool> WaitForDescriptor(qintptr fd, QSocketNotifier::Type type,
-                                      std::chrono::milliseconds timeout)
-{
-    QSocketNotifier notifier(fd, type);
-    return RunUntil(timeout, [&](QEventLoop &loop, auto happened) {
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&notifier, happened] {
-            // Level-triggered: quiet it until the caller has read or written.
-            notifier.setEnabled(false);
-            happened();
-        });
-    });
-}
-
 } // namespace
 
-THttpConnection::THttpConnection(QObject *client, std::chrono::milliseconds timeout,
+THttpConnection::THttpConnection(QObject *client, std::chrono::milliseconds timeout, QDeadlineTimer deadline,
                                  TSocketHandle socket)
-    : FClient(client), FTimeout(timeout), FSocket(std::move(socket))
+    : FClient(client), FTimeout(timeout), FDeadline(deadline), FSocket(std::move(socket))
 {
+}
+
+std::chrono::milliseconds THttpConnection::WaitTime() const
+{
+    return std::min(FTimeout, std::chrono::milliseconds(FDeadline.remainingTime()));
 }
 
 void THttpConnection::CheckClient() const
@@ -90,7 +49,7 @@ quint32 THttpConnection::Resolve(const QByteArray &host)
     const THostLookup lookup(host.toStdString());
     if (!lookup.Finished()) {
         const std::optional<bool> done =
-            WaitForDescriptor(lookup.Descriptor(), QSocketNotifier::Read, FTimeout);
+            WaitForDescriptor(lookup.Descriptor(), QSocketNotifier::Read, WaitTime());
         if (!done.has_value())
             throw EHTTPAborted();
         CheckClient();
@@ -160,6 +119,10 @@ bool THttpConnection::Send(const QByteArray &bytes)
 qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
 {
     const int chunk = static_cast<int>(std::min<qsizetype>(size, INT_MAX));
+    // A server that sends a byte now and then makes progress; the fetch as
+    // a whole still ends on time.
+    if (FDeadline.hasExpired())
+        throw ESockError(winsock::WSAETIMEDOUT);
     for (;;) {
         const int n = winsock::recv(FSocket.Get(), buffer, chunk, 0);
         if (n >= 0)
@@ -181,7 +144,7 @@ qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
 THttpConnection::TWaitResult THttpConnection::WaitFor(QSocketNotifier::Type type)
 {
     const std::optional<bool> ready =
-        WaitForDescriptor(static_cast<qintptr>(FSocket.Get()), type, FTimeout);
+        WaitForDescriptor(static_cast<qintptr>(FSocket.Get()), type, WaitTime());
     if (!ready.has_value())
         throw EHTTPAborted();
     CheckClient();

@@ -4,6 +4,7 @@
 #include "sockethandle.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -13,7 +14,8 @@
 // when its step is done, but while it waits it keeps the window's events
 // flowing (a nested event loop), so timers and controls go on working.
 //
-// Each wait ends with a failure when nothing has moved for `timeout`; it
+// Each wait ends with a failure when nothing has moved for `timeout`, or
+// when `deadline` (that of the whole fetch) has passed; it
 // raises EHTTPAborted when its event loop is told to quit (the program is
 // ending) or when `client` is destroyed meanwhile. Nothing of this class
 // runs from inside an event callback except setting flags, so exceptions
@@ -21,7 +23,8 @@
 class THttpConnection final : public THttpStream
 {
 public:
-    THttpConnection(QObject *client, std::chrono::milliseconds timeout, TSocketHandle socket);
+    THttpConnection(QObject *client, std::chrono::milliseconds timeout, QDeadlineTimer deadline,
+                    TSocketHandle socket);
 
     // The IPv4 address of `host` (network byte order): taken as it is when
     // written as a dotted address, else asked of the system's resolver.
@@ -42,8 +45,10 @@ private:
     enum class TWaitResult { Ready, TimedOut };
     TWaitResult WaitFor(QSocketNotifier::Type type);
     void CheckClient() const;
+    std::chrono::milliseconds WaitTime() const;
 
     QPointer<QObject> FClient;
     std::chrono::milliseconds FTimeout;
+    QDeadlineTimer FDeadline;
     TSocketHandle FSocket;
 };

@@ -11,6 +11,9 @@
 // A wait (name lookup, connect, each send and each receive) that sees no
 // progress for this long ends the fetch as a failure.
 inline constexpr std::chrono::milliseconds NoProgressTimeout{30000};
+// A fetch, redirects included, that has not ended after this long ends as
+// a failure, however steadily a server trickles bytes.
+inline constexpr std::chrono::milliseconds FetchDeadline{60000};
 
 // Redirects followed within one Get; the next one is a failure.
 inline constexpr int MaxRedirects = 20;

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <optional>
+
 namespace {
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -94,7 +96,12 @@ QStringList ServiceHostFiles(const QString &configHome, const QString &home, con
     return files;
 }
 
-QString ServiceHost(const QString &builtIn)
+namespace {
+
+// The first value of `key` in the settings files that `accept` takes, in
+// the files' order; nothing when no file holds one.
+template <typename Accept>
+auto FirstSetting(const QString &key, Accept &&accept) -> decltype(accept(QVariant()))
 {
     const QStringList files = ServiceHostFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
                                                qEnvironmentVariable("XDG_CONFIG_DIRS"));
@@ -105,10 +112,54 @@ QString ServiceHost(const QString &builtIn)
         if (!info.isFile() || info.size() > MaxServiceHostFileSize)
             continue;
         const QSettings settings(file, QSettings::IniFormat);
-        const QVariant value = settings.value(QStringLiteral("ServiceHost"));
+        if (auto taken = accept(settings.value(key)))
+            return taken;
+    }
+    return {};
+}
+
+} // namespace
+
+QString ServiceHost(const QString &builtIn)
+{
+    const std::optional<QString> host = FirstSetting(QStringLiteral("ServiceHost"), [](const QVariant &value) {
         // A list ("a, b") or a stored variant is no host either.
         if (value.typeId() == QMetaType::QString && ValidServiceHost(value.toString()))
-            return value.toString();
+            return std::optional<QString>(value.toString());
+        return std::optional<QString>();
+    });
+    return host.value_or(builtIn);
+}
+
+std::optional<QList<TStunServer>> ParseStunServers(QStringView value)
+{
+    QList<TStunServer> servers;
+    if (value.trimmed().isEmpty())
+        return servers;
+    for (const QStringView item : value.split(u',')) {
+        const QStringView entry = item.trimmed();
+        if (!ValidServiceHost(entry) || servers.size() == MaxStunServers)
+            return std::nullopt;
+        const qsizetype colon = entry.lastIndexOf(u':');
+        TStunServer server;
+        server.Host = (colon < 0 ? entry : entry.left(colon)).toLatin1();
+        server.Port = colon < 0 ? DefaultStunPort : static_cast<quint16>(entry.mid(colon + 1).toUInt());
+        servers.append(server);
     }
-    return builtIn;
+    return servers;
+}
+
+QList<TStunServer> StunServers(const QString &builtIn)
+{
+    const auto servers = FirstSetting(QStringLiteral("StunServers"), [](const QVariant &value) {
+        // QSettings reads "a, b" as a list of two.
+        if (value.typeId() == QMetaType::QStringList)
+            return ParseStunServers(value.toStringList().join(u','));
+        if (value.typeId() == QMetaType::QString)
+            return ParseStunServers(value.toString());
+        return std::optional<QList<TStunServer>>();
+    });
+    if (servers)
+        return *servers;
+    return ParseStunServers(builtIn).value_or(QList<TStunServer>());
 }

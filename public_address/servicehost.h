@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-// The public-address service's host: a run-time setting, key "ServiceHost"
-// in tavrel/tavrel.conf under the XDG configuration directories (the user's
-// over the system's), else the host the program was built with.
+#include <optional>
+
+// Where the public-address group asks: run-time settings in
+// tavrel/tavrel.conf under the XDG configuration directories (the user's
+// over the system's), else what the program was built with. "ServiceHost"
+// names a web service; without one, "StunServers" lists STUN servers.
 
 // A settings file larger than this is not read at all: the file holds one
 // short line, and a click must not wait for or hold a huge one.
@@ -25,3 +30,26 @@ QStringList ServiceHostFiles(const QString &configHome, const QString &home, con
 // The service host for this click: the first valid setting found in those
 // files, else `builtIn`. Reads the files afresh each time; never writes.
 QString ServiceHost(const QString &builtIn);
+
+// One STUN server as the settings name it.
+struct TStunServer {
+    QByteArray Host;
+    quint16 Port = 0;
+    bool operator==(const TStunServer &) const = default;
+};
+
+inline constexpr quint16 DefaultStunPort = 3478;
+// More servers than this could never all be asked within the search's
+// time; such a list is taken for a mistake.
+inline constexpr qsizetype MaxStunServers = 16;
+
+// A "StunServers" value: comma-separated host[:port] entries (blanks
+// around them allowed, port 3478 when left out), each valid as a
+// ServiceHost is. An empty or blank value is an empty list: STUN off.
+// Nothing when any entry is invalid or there are too many.
+std::optional<QList<TStunServer>> ParseStunServers(QStringView value);
+
+// The STUN servers for this click: the first valid "StunServers" setting
+// found in the settings files, else `builtIn` read the same way. Reads the
+// files afresh each time; never writes.
+QList<TStunServer> StunServers(const QString &builtIn);

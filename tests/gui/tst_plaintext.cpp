@@ -61,6 +61,7 @@ private slots:
     {
         FormFixture f;
         const QByteArray page = Markup.toLatin1() + "<script>alert(1)</script>\r\n";
+        f.Form->BuiltInServiceHost = QStringLiteral("ip.tavrel.test");
         f.Form->NMHTTP1->SetStreamMakerForTesting([page](TSocketHandle) {
             return std::make_unique<TFixedServer>("HTTP/1.0 200 OK\r\n\r\n" + page);
         });

@@ -13,7 +13,7 @@
 // the test's scratch directory, and dies with the test.
 
 #include "netns.h"
-#include "tavrel_settings.h"
+#include "servicenet.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ inline constexpr char ServiceName[] = "svc.tavrel.test";
 
 inline void PointNames(const QByteArray &extra = {})
 {
-    netns::SetHosts(QByteArray("127.0.0.1 localhost\n10.77.0.2 ") + PublicAddressServiceHost + "\n10.78.0.2 " +
+    netns::SetHosts(QByteArray("127.0.0.1 localhost\n10.77.0.2 ") + TestServiceHost + "\n10.78.0.2 " +
                     ServiceName + "\n" + extra);
 }
 

@@ -2,13 +2,16 @@
 
 #include "formfixture.h"
 #include "netns.h"
-#include "tavrel_settings.h"
 
 #include <QByteArray>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
+
+// The host name the tests build in as the public-address service, as a
+// distribution may (the program itself has none built in).
+inline constexpr char TestServiceHost[] = "ip.tavrel.test";
 
 // The public-address service's host name, and a second name, pointing at a
 // peer namespace across a veth link; the scripted servers listen there.
@@ -25,14 +28,14 @@ struct TServiceNet {
     static void PointNamesAtPeer()
     {
         netns::SetHosts(QByteArray("127.0.0.1 localhost\n") + PeerAddress + " " +
-                        PublicAddressServiceHost + " " + OtherHost + "\n");
+                        TestServiceHost + " " + OtherHost + "\n");
     }
 
     netns::Peer Peer;
     bool Ready = false;
 };
 
-inline QByteArray ServiceUrl() { return QByteArray("http://") + PublicAddressServiceHost + "/hcounter/ip.php"; }
+inline QByteArray ServiceUrl() { return QByteArray("http://") + TestServiceHost + "/hcounter/ip.php"; }
 
 // The request bytes for `path` on `host`, as they must arrive.
 inline QByteArray ExpectedRequest(const QByteArray &path, const QByteArray &host,
@@ -48,6 +51,6 @@ inline QByteArray ExpectedRequest(const QByteArray &path, const QByteArray &host
 
 inline QByteArray ServiceRequest(const QByteArray &cookie = {})
 {
-    return ExpectedRequest("/hcounter/ip.php", PublicAddressServiceHost, cookie);
+    return ExpectedRequest("/hcounter/ip.php", TestServiceHost, cookie);
 }
 

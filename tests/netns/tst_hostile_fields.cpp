@@ -225,6 +225,7 @@ private slots:
     {
         QFETCH(QString, text);
         FormFixture f;
+        f.Form->BuiltInServiceHost = QStringLiteral("ip.tavrel.test");
         const struct {
             QLineEdit *field;
             TlxButton *button;

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(server.Requests(), QList<QByteArray>{ServiceRequest()});
         QCOMPARE(client->Body, QByteArray("203.0.113.7"));
         QCOMPARE(client->Header, QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"));
-        QCOMPARE(client->Host, QByteArray(PublicAddressServiceHost));
+        QCOMPARE(client->Host, QByteArray(TestServiceHost));
         QCOMPARE(client->Port, 80);
         QVERIFY(!client->Busy());
     }
@@ -127,7 +127,7 @@ private slots:
             << QList<QByteArray>{Redirect(301, "ip2.php"), Page("n")} << QString() << QByteArray("n")
             << QList<QByteArray>{service, "/ip2.php"};
         QTest::newRow("300 to a full URL")
-            << QList<QByteArray>{Redirect(300, QByteArray("http://") + PublicAddressServiceHost + "/full"),
+            << QList<QByteArray>{Redirect(300, QByteArray("http://") + TestServiceHost + "/full"),
                                  Page("f")}
             << QString() << QByteArray("f") << QList<QByteArray>{service, "/full"};
         QTest::newRow("301 to https") << QList<QByteArray>{Redirect(301, "https://secure.example/ip")}
@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("302 with empty location") << QList<QByteArray>{"HTTP/1.0 302 Found\r\nLocation: \r\n\r\n"}
                                                  << "Leere URL" << QByteArray() << QList<QByteArray>{service};
         QTest::newRow("ftp target goes to port 21")
-            << QList<QByteArray>{Redirect(302, QByteArray("ftp://") + PublicAddressServiceHost + "/f")}
+            << QList<QByteArray>{Redirect(302, QByteArray("ftp://") + TestServiceHost + "/f")}
             << "Verbindung fehlgeschlagen" << QByteArray("moved") << QList<QByteArray>{service};
         QTest::newRow("nothing sent back") << QList<QByteArray>{QByteArray()} << QString() << QByteArray()
                                            << QList<QByteArray>{service};
@@ -200,7 +200,7 @@ private slots:
                      "HTTP/1.0 200 OK\r\nSet-Cookie: t=2\r\n\r\nb", Page("c"),
                      "HTTP/1.0 303 See\r\nSet-Cookie: u=3\r\nLocation: /no\r\n\r\nd", Page("e")}));
         auto client = NewClient();
-        const QByteArray host = PublicAddressServiceHost;
+        const QByteArray host = TestServiceHost;
         QCOMPARE(Fetch(*client, ServiceUrl()), QString());
         QCOMPARE(client->HeaderInfo.Cookie, QByteArray("s=1; path=/"));
         // A 200's cookie is not kept; the redirect's stays for later calls.

@@ -6,6 +6,7 @@
 #include "scriptedserver.h"
 #include "servicenet.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -30,7 +31,11 @@ QByteArray Page(const QByteArray &body) { return "HTTP/1.0 200 OK\r\n\r\n" + bod
 
 // The window with a client whose waits give up quickly.
 struct TWindow : FormFixture {
-    TWindow() { Form->NMHTTP1->SetNoProgressTimeoutForTesting(3s); }
+    TWindow()
+    {
+        Form->BuiltInServiceHost = QString::fromLatin1(TestServiceHost);
+        Form->NMHTTP1->SetNoProgressTimeoutForTesting(3s);
+    }
     void ClickOk() { Click(Form->lxButton6); }
 };
 
@@ -195,6 +200,29 @@ private slots:
         w.ClickOk();
         QCOMPARE(w.Messages.Texts(Kind::Error), QStringList{FailureText});
         QCOMPARE(w.Form->Edit10->text(), QStringLiteral("Default.htm"));
+        QTRY_VERIFY(server.ClosedByClient(0));
+    }
+
+    // A server that keeps sending a byte before each wait runs out cannot
+    // hold the fetch, or the button, past the whole fetch's deadline.
+    void tricklingServerMeetsTheDeadline()
+    {
+        const QByteArray body = "203.0.113.7 " + QByteArray(400, '.');
+        TScriptedServer server(FNet->Peer, 80, {{Page(body), true, 20ms, false, true}});
+        TWindow w;
+        w.Form->NMHTTP1->SetNoProgressTimeoutForTesting(1s);
+        w.Form->NMHTTP1->SetFetchDeadlineForTesting(2s);
+        QElapsedTimer time;
+        time.start();
+        w.ClickOk();
+        // The whole page would take over 8 s.
+        QVERIFY2(time.elapsed() < 6000, qPrintable(QString::number(time.elapsed())));
+        QCOMPARE(w.Messages.Texts(Kind::Error), QStringList{FailureText});
+        // What had arrived by then is the body, as with any failure halfway.
+        const QString shown = w.Form->Edit10->text();
+        QVERIFY(shown.startsWith(QStringLiteral("203.0.113.7 ")));
+        QVERIFY(shown.size() < body.size());
+        QVERIFY(!w.Form->NMHTTP1->Busy());
         QTRY_VERIFY(server.ClosedByClient(0));
     }
 

@@ -88,7 +88,11 @@ QByteArray NestedValueAndSetting()
 }
 
 struct TWindow : FormFixture {
-    TWindow() { Form->NMHTTP1->SetNoProgressTimeoutForTesting(3s); }
+    TWindow()
+    {
+        Form->BuiltInServiceHost = QString::fromLatin1(TestServiceHost);
+        Form->NMHTTP1->SetNoProgressTimeoutForTesting(3s);
+    }
     QString Click()
     {
         FormFixture::Click(Form->lxButton6);

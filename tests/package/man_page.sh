@@ -20,7 +20,7 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
 text=$(LC_ALL=C.UTF-8 MANWIDTH=250 man -l "$page" 2>/dev/null | tr -s ' \n' '  ')
 for phrase in NAME SYNOPSIS DESCRIPTION "takes no arguments" CAP_NET_RAW \
               net.ipv4.ping_group_range TAVREL_HOME_PAGE TAVREL_SERVICE_HOST \
-              ServiceHost "~/.config/tavrel/tavrel.conf" /etc/xdg/tavrel/tavrel.conf; do
+              TAVREL_STUN_SERVERS StunServers stun.l.google.com ServiceHost "~/.config/tavrel/tavrel.conf" /etc/xdg/tavrel/tavrel.conf; do
   grep -qF -- "$phrase" <<<"$text" || fail "page does not mention '$phrase'"
 done
 

@@ -1,5 +1,11 @@
 #include "servicehost.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <utility>
+
 #include <QTest>
 
 // What the "ServiceHost" setting may hold, and where it is looked for.
@@ -102,6 +108,89 @@ private slots:
         QFETCH(QString, configDirs);
         QFETCH(QStringList, files);
         QCOMPARE(ServiceHostFiles(configHome, home, configDirs), files);
+    }
+
+    void stunServers_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QList<TStunServer>>("servers");
+
+        using L = QList<TStunServer>;
+        QTest::newRow("empty: off") << "" << true << L{};
+        QTest::newRow("blank: off") << "  " << true << L{};
+        QTest::newRow("default port") << "stun.example.org" << true << L{{"stun.example.org", 3478}};
+        QTest::newRow("list with ports and blanks")
+            << " stun.example.org:19302 ,192.0.2.1,stun2.example.net:443"
+            << true << L{{"stun.example.org", 19302}, {"192.0.2.1", 3478}, {"stun2.example.net", 443}};
+        QTest::newRow("empty entry") << "stun.example.org,,192.0.2.1" << false << L{};
+        QTest::newRow("trailing comma") << "stun.example.org," << false << L{};
+        QTest::newRow("one bad entry") << "stun.example.org, stun:/x" << false << L{};
+        QTest::newRow("port 0") << "stun.example.org:0" << false << L{};
+        QTest::newRow("scheme") << "stun:stun.example.org" << false << L{};
+        QTest::newRow("IPv6 address") << "[2001:db8::1]:3478" << false << L{};
+        QTest::newRow("16 servers") << QStringList(16, "s.example.org").join(u',') << true
+                                    << L(16, {"s.example.org", 3478});
+        QTest::newRow("17 servers") << QStringList(17, "s.example.org").join(u',') << false << L{};
+    }
+    void stunServers()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, valid);
+        QFETCH(QList<TStunServer>, servers);
+        const std::optional<QList<TStunServer>> parsed = ParseStunServers(value);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid)
+            QVERIFY(*parsed == servers);
+    }
+
+    // What QSettings makes of the lines a user writes: "a, b" arrives as a
+    // list, an empty value as an empty text, a bad value is passed over.
+    void stunServersFromFiles_data()
+    {
+        QTest::addColumn<QByteArray>("user");   // null: no file
+        QTest::addColumn<QByteArray>("system"); // null: no file
+        QTest::addColumn<QList<TStunServer>>("servers");
+
+        using L = QList<TStunServer>;
+        const QByteArray none;
+        const L builtIn{{"builtin.example.org", 3478}};
+        QTest::newRow("no file: built in") << none << none << builtIn;
+        QTest::newRow("file without the key") << QByteArray("ServiceHost=\n") << none << builtIn;
+        QTest::newRow("one server") << QByteArray("StunServers=192.0.2.1:5000\n") << none
+                                    << L{{"192.0.2.1", 5000}};
+        QTest::newRow("list") << QByteArray("StunServers=a.example.org, b.example.org:1\n") << none
+                              << L{{"a.example.org", 3478}, {"b.example.org", 1}};
+        QTest::newRow("quoted list") << QByteArray("StunServers=\"a.example.org,b.example.org\"\n") << none
+                                     << L{{"a.example.org", 3478}, {"b.example.org", 3478}};
+        QTest::newRow("empty: off") << QByteArray("StunServers=\n") << QByteArray("StunServers=c.example.org\n")
+                                    << L{};
+        QTest::newRow("system file") << none << QByteArray("StunServers=c.example.org\n")
+                                     << L{{"c.example.org", 3478}};
+        QTest::newRow("bad user value: system file")
+            << QByteArray("StunServers=a b\n") << QByteArray("StunServers=c.example.org\n")
+            << L{{"c.example.org", 3478}};
+        QTest::newRow("bad everywhere: built in")
+            << QByteArray("StunServers=a b\n") << QByteArray("StunServers=@ByteArray(c.example.org)\n") << builtIn;
+    }
+    void stunServersFromFiles()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, system);
+        QFETCH(QList<TStunServer>, servers);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString userDir = dir.path() + QStringLiteral("/user");
+        const QString systemDir = dir.path() + QStringLiteral("/system");
+        for (const auto &[path, content] : {std::pair{userDir, user}, std::pair{systemDir, system}}) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/tavrel")));
+            QFile file(path + QStringLiteral("/tavrel/tavrel.conf"));
+            if (!content.isNull())
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        qputenv("XDG_CONFIG_HOME", userDir.toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", systemDir.toLocal8Bit());
+        QVERIFY(StunServers(QStringLiteral("builtin.example.org")) == servers);
     }
 };
 

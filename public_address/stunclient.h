@@ -1,0 +1,47 @@
+#pragma once
+
+#include "servicehost.h"
+
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <optional>
+
+// Asks STUN servers (Binding request over UDP) under which IPv4 address
+// this computer is seen past its NAT. Ask() returns when the search is
+// over, but keeps the window's events flowing while it waits, as the HTTP
+// client does.
+class TStunClient : public QObject
+{
+    Q_OBJECT
+public:
+    // How long one server may take to answer before the next is asked, and
+    // how long the whole search may take, name lookups included.
+    static constexpr std::chrono::milliseconds ServerTimeout{1000};
+    static constexpr std::chrono::milliseconds SearchTimeout{5000};
+
+    explicit TStunClient(QObject *owner);
+    ~TStunClient() override;
+
+    // Tries `servers` in order and returns the first mapped IPv4 address
+    // (network byte order); nothing when none answered in time. All names
+    // are looked up at once, when the search starts. Raises EHTTPAborted
+    // when the program ends meanwhile. Called while a search runs, it
+    // returns nothing at once.
+    std::optional<quint32> Ask(const QList<TStunServer> &servers);
+    bool Busy() const { return FBusy; }
+
+    // Test seam: the two times above.
+    void SetTimeoutsForTesting(std::chrono::milliseconds server, std::chrono::milliseconds search)
+    {
+        FServerTimeout = server;
+        FSearchTimeout = search;
+    }
+
+private:
+    bool FStarted = false;
+    bool FBusy = false;
+    std::chrono::milliseconds FServerTimeout = ServerTimeout;
+    std::chrono::milliseconds FSearchTimeout = SearchTimeout;
+};
