@@ -126,6 +126,13 @@ int GrabChild(int argc, char **argv, const QString &dir)
     colours("StatusBar1", {QPalette::Button, QPalette::WindowText});
     out.Colours(QStringLiteral("Form2"), about.palette(), {QPalette::Window});
 
+    // The theme hands out its palettes again, as it does when the user
+    // switches the desktop's colour scheme while the program runs.
+    QWindowSystemInterface::handleThemeChange();
+    QWindowSystemInterface::flushWindowSystemEvents();
+    out.Grab(&form, QStringLiteral("main-after-change"));
+    out.Colours(QStringLiteral("changed-editIP"), form.editIP->palette(), {QPalette::Base, QPalette::Text});
+
     // The ping list's tooltip.
     TLineList *list = form.mem_out;
     QToolTip::showText(list->mapToGlobal(QPoint(10, 10)), QStringLiteral("Gesendet: 4, Empfangen: 4"), list);
@@ -143,13 +150,6 @@ int GrabChild(int argc, char **argv, const QString &dir)
     QToolTip::hideText();
     if (!QTest::qWaitFor([&] { return shownTip() == nullptr; }))
         return 1;
-
-    // The theme hands out its palettes again, as it does when the user
-    // switches the desktop's colour scheme while the program runs.
-    QWindowSystemInterface::handleThemeChange();
-    QWindowSystemInterface::flushWindowSystemEvents();
-    out.Grab(&form, QStringLiteral("main-after-change"));
-    out.Colours(QStringLiteral("changed-editIP"), form.editIP->palette(), {QPalette::Base, QPalette::Text});
 
     WhenModalShown([&](QWidget *box) {
         out.Grab(box, QStringLiteral("message"));
