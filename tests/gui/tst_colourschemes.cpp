@@ -110,7 +110,10 @@ int GrabChild(int argc, char **argv, const QString &dir)
     Form2 = &about;
     form.ShowCentered();
     out.Grab(&form, QStringLiteral("main"));
-    const QRect clock(form.StatusBar1->Panel(1)->mapTo(&form, QPoint(0, 0)), form.StatusBar1->Panel(1)->size());
+    // In the grab's pixels, which are device pixels.
+    const qreal ratio = form.devicePixelRatioF();
+    const QRect clock(form.StatusBar1->Panel(1)->mapTo(&form, QPoint(0, 0)) * ratio,
+                      form.StatusBar1->Panel(1)->size() * ratio);
     out.Line(QStringLiteral("clock %1 %2 %3 %4").arg(clock.x()).arg(clock.y()).arg(clock.width()).arg(clock.height()));
 
     auto colours = [&](const char *name, std::initializer_list<QPalette::ColorRole> roles) {
@@ -177,16 +180,36 @@ QString QtPlugin(const char *path)
     return QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1Char('/') + QLatin1String(path);
 }
 
-// The dark schemes, each with the plugin that brings it.
-struct Scheme {
+// Qt's defaults, and with the user's settings for the size of things: the
+// references the dark schemes are held to.
+struct Reference {
     const char *name;
     QStringList env; // NAME=value
+};
+
+const Reference References[] = {
+    {"defaults", {}},
+    {"defaults, twice the pixels", {QStringLiteral("QT_SCALE_FACTOR=2")}},
+    {"defaults, larger fonts", {QStringLiteral("QT_FONT_DPI=144")}},
+};
+
+// The dark schemes, each with the plugin that brings it and its reference.
+struct Scheme {
+    const char *name;
+    QStringList env;
     QString plugin;
+    const char *reference = "defaults";
 };
 
 std::vector<Scheme> DarkSchemes()
 {
     return {
+        {"GNOME dark style, twice the pixels",
+         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), QStringLiteral("QT_SCALE_FACTOR=2")},
+         QtPlugin("platformthemes/libqgtk3.so"), "defaults, twice the pixels"},
+        {"GNOME dark style, larger fonts",
+         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), QStringLiteral("QT_FONT_DPI=144")},
+         QtPlugin("platformthemes/libqgtk3.so"), "defaults, larger fonts"},
         {"GNOME dark style", {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark")},
          QtPlugin("platformthemes/libqgtk3.so")},
         // As Qt picks the theme itself on that desktop.
@@ -244,7 +267,8 @@ class TestColourSchemes : public QObject
     QProcess FServer;
     QTemporaryDir FWork;
     QProcessEnvironment FEnvironment = QProcessEnvironment::systemEnvironment();
-    QString FDefaults;              // the grabs under Qt's defaults
+    QString FDefaults;               // the grabs under Qt's defaults
+    QMap<QString, QString> FReferences; // reference name -> its grabs
     QMap<QString, QString> FSchemes; // scheme name -> its grabs; empty when the run failed
 
     // Runs the child under `env`; returns the folder of its grabs.
@@ -292,8 +316,12 @@ private slots:
             FEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
                                 sanitizer.replace(QStringLiteral("strict_string_checks=1"),
                                                   QStringLiteral("strict_string_checks=0")));
-        FDefaults = Run(QStringLiteral("defaults"), {});
-        QVERIFY2(!FDefaults.isEmpty(), "the windows could not be grabbed under Qt's defaults");
+        for (const Reference &reference : References) {
+            const QString dir = Run(QString::fromLatin1(reference.name), reference.env);
+            QVERIFY2(!dir.isEmpty(), reference.name);
+            FReferences.insert(QString::fromLatin1(reference.name), dir);
+        }
+        FDefaults = FReferences.value(QStringLiteral("defaults"));
         for (const Scheme &scheme : DarkSchemes()) {
             if (QFileInfo::exists(scheme.plugin))
                 FSchemes.insert(QString::fromLatin1(scheme.name), Run(QString::fromLatin1(scheme.name), scheme.env));
@@ -309,13 +337,16 @@ private slots:
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("reference");
         for (const Scheme &scheme : DarkSchemes())
-            QTest::newRow(scheme.name) << QString::fromLatin1(scheme.name) << scheme.plugin;
+            QTest::newRow(scheme.name) << QString::fromLatin1(scheme.name) << scheme.plugin
+                                       << QString::fromLatin1(scheme.reference);
     }
     void windowsLookAsUnderQtsDefaults()
     {
         QFETCH(QString, scheme);
         QFETCH(QString, plugin);
+        QFETCH(QString, reference);
         if (!FSchemes.contains(scheme))
             QSKIP(qPrintable(QStringLiteral("no %1 (scripts/install-deps --tests installs it)").arg(plugin)));
         const QString dir = FSchemes.value(scheme);
@@ -325,7 +356,8 @@ private slots:
         QVERIFY2(QColor::fromString(info.value(QStringLiteral("theme Window"))).lightness() < 100,
                  qPrintable(QStringLiteral("the theme's window colour is %1, not dark").arg(info.value(QStringLiteral("theme Window")))));
 
-        const QRect clock = ClockRect(ReadInfo(FDefaults));
+        const QString referenceDir = FReferences.value(reference);
+        const QRect clock = ClockRect(ReadInfo(referenceDir));
         QVERIFY(!clock.isEmpty());
         QCOMPARE(ClockRect(info), clock);
         const struct {
@@ -341,14 +373,31 @@ private slots:
         };
         for (const auto &p : pictures) {
             const QImage shown(QDir(dir).filePath(QLatin1String(p.picture) + QStringLiteral(".png")));
-            const QImage reference(QDir(FDefaults).filePath(QLatin1String(p.reference) + QStringLiteral(".png")));
-            QVERIFY2(!reference.isNull() && !shown.isNull(), p.picture);
-            const int differing = DifferingPixels(shown, reference, p.ignore);
+            const QImage expected(QDir(referenceDir).filePath(QLatin1String(p.reference) + QStringLiteral(".png")));
+            QVERIFY2(!expected.isNull() && !shown.isNull(), p.picture);
+            const int differing = DifferingPixels(shown, expected, p.ignore);
             QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ (%3 against %4)")
                                                      .arg(QLatin1String(p.picture))
                                                      .arg(differing)
-                                                     .arg(QDebug::toString(shown.size()), QDebug::toString(reference.size()))));
+                                                     .arg(QDebug::toString(shown.size()), QDebug::toString(expected.size()))));
         }
+    }
+
+    // The user's settings for the size of things still count: the HiDPI
+    // factor scales the window, the font resolution the message displays'
+    // text.
+    void sizeSettingsStillApply()
+    {
+        auto picture = [this](const char *reference, const char *name) {
+            return QImage(QDir(FReferences.value(QString::fromLatin1(reference))).filePath(QLatin1String(name) + QStringLiteral(".png")));
+        };
+        const QImage main = picture("defaults", "main");
+        QVERIFY(!main.isNull());
+        QCOMPARE(picture("defaults, twice the pixels", "main").size(), main.size() * 2);
+        const QSize message = picture("defaults", "message").size();
+        const QSize larger = picture("defaults, larger fonts", "message").size();
+        QVERIFY2(larger.width() > message.width() && larger.height() > message.height(),
+                 qPrintable(QDebug::toString(larger) + QStringLiteral(" against ") + QDebug::toString(message)));
     }
 
     // The classic colours, read back from the widgets' palettes under each
