@@ -39,19 +39,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // A theme change reaches the application first (which re-reads the
-        // theme's palettes) and then every window: put ours back before the
-        // windows repaint.
-        if (event->type() == QEvent::ThemeChange && !FApplying) {
-            FApplying = true;
+        // Qt re-reads the theme's palettes (the tooltip's among them) and
+        // then tells every window of the change: put ours back before the
+        // windows repaint. Rare, so once for each window does no harm.
+        if (event->type() == QEvent::ThemeChange)
             Apply();
-            FApplying = false;
-        }
         return QObject::eventFilter(watched, event);
     }
-
-private:
-    bool FApplying = false;
 };
 
 } // namespace
