@@ -201,19 +201,22 @@ struct Scheme {
     const char *reference = "defaults";
 };
 
+// Under the sanitizers: what GTK keeps allocated to the end is not ours.
+const QString GtkLeaks = QStringLiteral("LSAN_OPTIONS=suppressions=" GTK_LSAN_SUPPRESSIONS ":print_suppressions=0");
+
 std::vector<Scheme> DarkSchemes()
 {
     return {
         {"GNOME dark style, twice the pixels",
-         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), QStringLiteral("QT_SCALE_FACTOR=2")},
+         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks, QStringLiteral("QT_SCALE_FACTOR=2")},
          QtPlugin("platformthemes/libqgtk3.so"), "defaults, twice the pixels"},
         {"GNOME dark style, larger fonts",
-         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), QStringLiteral("QT_FONT_DPI=144")},
+         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks, QStringLiteral("QT_FONT_DPI=144")},
          QtPlugin("platformthemes/libqgtk3.so"), "defaults, larger fonts"},
-        {"GNOME dark style", {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark")},
+        {"GNOME dark style", {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks},
          QtPlugin("platformthemes/libqgtk3.so")},
         // As Qt picks the theme itself on that desktop.
-        {"GNOME desktop, theme found by Qt", {QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"), QStringLiteral("GTK_THEME=Adwaita:dark")},
+        {"GNOME desktop, theme found by Qt", {QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks},
          QtPlugin("platformthemes/libqgtk3.so")},
         {"dark theme with its own style and font",
          {QStringLiteral("QT_QPA_PLATFORMTHEME=tavreldark"), QStringLiteral("QT_PLUGIN_PATH=" DARK_THEME_PLUGIN_PATH)},

@@ -78,9 +78,9 @@ void CheckTheWindow()
 
     // The clock goes on.
     const QString before = form.StatusBar1->PanelText(1);
-    Report("clock moves",
-           QTest::qWaitFor([&] { const QString now = form.StatusBar1->PanelText(1); return !now.isEmpty() && now != before; }, 5000),
-           before + QStringLiteral(" -> ") + form.StatusBar1->PanelText(1));
+    const bool moved = QTest::qWaitFor(
+        [&] { const QString now = form.StatusBar1->PanelText(1); return !now.isEmpty() && now != before; }, 5000);
+    Report("clock moves", moved, before + QStringLiteral(" -> ") + form.StatusBar1->PanelText(1));
 
     // A message display: the hint for an empty host field, closed with Enter.
     form.editHost->clear();
