@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -25,7 +24,6 @@
 
 #include <functional>
 #include <vector>
-#include <memory>
 
 // The program's windows on a real X server under the desktops' colour
 // schemes: each scheme's run is a child process of this test (a platform
@@ -201,23 +199,27 @@ struct Scheme {
     const char *reference = "defaults";
 };
 
-// Under the sanitizers: what GTK keeps allocated to the end is not ours.
-const QString GtkLeaks = QStringLiteral("LSAN_OPTIONS=suppressions=" GTK_LSAN_SUPPRESSIONS ":print_suppressions=0");
+// GNOME's dark style as Qt's GTK platform theme hands it over, with `more`.
+QStringList GnomeDark(const QStringList &more = {})
+{
+    return QStringList{QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"),
+                       // Under the sanitizers: what GTK keeps allocated to the end is not ours.
+                       QStringLiteral("LSAN_OPTIONS=suppressions=" GTK_LSAN_SUPPRESSIONS ":print_suppressions=0")} +
+           more;
+}
 
 std::vector<Scheme> DarkSchemes()
 {
+    const QString gtk = QtPlugin("platformthemes/libqgtk3.so");
     return {
-        {"GNOME dark style, twice the pixels",
-         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks, QStringLiteral("QT_SCALE_FACTOR=2")},
-         QtPlugin("platformthemes/libqgtk3.so"), "defaults, twice the pixels"},
-        {"GNOME dark style, larger fonts",
-         {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks, QStringLiteral("QT_FONT_DPI=144")},
-         QtPlugin("platformthemes/libqgtk3.so"), "defaults, larger fonts"},
-        {"GNOME dark style", {QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks},
-         QtPlugin("platformthemes/libqgtk3.so")},
+        {"GNOME dark style", GnomeDark(), gtk},
+        {"GNOME dark style, twice the pixels", GnomeDark({QStringLiteral("QT_SCALE_FACTOR=2")}), gtk,
+         "defaults, twice the pixels"},
+        {"GNOME dark style, larger fonts", GnomeDark({QStringLiteral("QT_FONT_DPI=144")}), gtk,
+         "defaults, larger fonts"},
         // As Qt picks the theme itself on that desktop.
-        {"GNOME desktop, theme found by Qt", {QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"), QStringLiteral("GTK_THEME=Adwaita:dark"), GtkLeaks},
-         QtPlugin("platformthemes/libqgtk3.so")},
+        {"GNOME desktop, theme found by Qt",
+         GnomeDark({QStringLiteral("QT_QPA_PLATFORMTHEME="), QStringLiteral("XDG_CURRENT_DESKTOP=GNOME")}), gtk},
         {"dark theme with its own style and font",
          {QStringLiteral("QT_QPA_PLATFORMTHEME=tavreldark"), QStringLiteral("QT_PLUGIN_PATH=" DARK_THEME_PLUGIN_PATH)},
          QStringLiteral(DARK_THEME_PLUGIN_PATH "/platformthemes")},
@@ -282,7 +284,10 @@ class TestColourSchemes : public QObject
         QProcessEnvironment environment = FEnvironment;
         for (const QString &setting : env) {
             const qsizetype eq = setting.indexOf(QLatin1Char('='));
-            environment.insert(setting.left(eq), setting.mid(eq + 1));
+            if (eq == setting.size() - 1) // "NAME=": not set at all
+                environment.remove(setting.left(eq));
+            else
+                environment.insert(setting.left(eq), setting.mid(eq + 1));
         }
         QProcess child;
         child.setProcessEnvironment(environment);
