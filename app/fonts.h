@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+
 // Make the closest available matches for the window's fonts known to Qt:
 // Wine's Tahoma and MS Sans Serif look-alikes, which fontconfig does not list.
 // The menu bar shows Tahoma from the start; bold Tahoma and MS Sans Serif
@@ -8,6 +10,10 @@ void LoadMenuFont();
 void LoadDialogFonts();
 void LoadWindowFonts(); // both
 
+// The font of the message displays and tooltips: the classic dialog font.
+QFont DialogFont();
+
 // The program's look: the classic Windows style, which matches the window's
-// bevelled controls, and the menu font.
+// bevelled controls, the menu and dialog fonts and the classic colours,
+// whatever the desktop's theme offers.
 void ApplyProgramLook();

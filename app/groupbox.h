@@ -13,7 +13,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor FColor;
 };

@@ -57,8 +57,8 @@ void TlxButton::paintEvent(QPaintEvent *)
     painter.drawPolygon(outer);
 
     const bool pressed = isDown();
-    const QColor light = pal.color(QPalette::Light);
-    const QColor shadow = pal.color(QPalette::Mid);
+    const QColor light = pal.color(QPalette::Midlight);  // the classic light 3D colour
+    const QColor shadow = pal.color(QPalette::Dark);     // the classic button shadow
     const QColor topLeftOuter = pressed ? QColor(Qt::black) : QColor(Qt::white);
     const QColor topLeftInner = pressed ? shadow : light;
     const QColor bottomRightInner = pressed ? light : shadow;

@@ -42,6 +42,9 @@ public:
         setWindowModality(Qt::ApplicationModal);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
+        // Qt asks the desktop's theme for the standard buttons' texts ("&OK"
+        // under GNOME's); the box's button reads "OK" everywhere.
+        button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     }
 
 protected:

@@ -26,6 +26,9 @@ for dep in 'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libc6 (>=
   grep -qF -- "$dep" <<<"$depends" || fail "Depends lacks '$dep': $depends"
 done
 
+# Qt's Wayland platform, for a native window on Wayland desktops.
+grep -qF qt6-wayland <<<"$(field Recommends)" || fail "Recommends lacks qt6-wayland: $(field Recommends)"
+
 # The shipped post-install script is the one the post-install test runs.
 control=$(mktemp -d)
 trap 'rm -rf "$control"' EXIT
