@@ -138,11 +138,10 @@ private slots:
         QTest::newRow("a request with our identifier") << 9 << false;
         QTest::newRow("error quoting nothing, our identifier") << 10 << false;
         QTest::newRow("error quoting a cut request") << 11 << false;
-        // The check reads bytes 0, 24-25 and 28-31 whatever the ICMP type:
-        // an error with our identifier in its unused bytes, quoting a header
-        // whose first bytes read as a stamp within the hour, counts as an
-        // answer.
-        QTest::newRow("error with our identifier, quoting a header") << 12 << true;
+        // An error with our identifier in its unused bytes, quoting a header
+        // whose first bytes read as a stamp within the hour: the raw socket's
+        // helper hands on echo replies only.
+        QTest::newRow("error with our identifier, quoting a header") << 12 << false;
     }
     void forgedDatagrams()
     {
