@@ -78,6 +78,7 @@ public:
 private:
     bool ControlMessage(bool hungUp);
     void Request(Channel &channel, bool hungUp);
+    bool Send(Channel &channel, std::size_t length);
     void Replies();
     void Answer(char answer) { (void)::send(FControl, &answer, 1, MSG_DONTWAIT | MSG_NOSIGNAL); }
     bool TakeChannel(int fd);
@@ -170,21 +171,28 @@ void Helper::Request(Channel &channel, bool hungUp)
         channel.Close();
         return;
     }
-    if (n < 0 || static_cast<std::size_t>(n) > MaxRequestMessage || static_cast<std::size_t>(n) < AddressBytes)
+    if (n < 0)
         return;
+    Answer(Send(channel, static_cast<std::size_t>(n)) ? Yes : No);
+}
+
+bool Helper::Send(Channel &channel, std::size_t length)
+{
+    if (length > MaxRequestMessage || length < AddressBytes)
+        return false;
     std::uint32_t address;
     std::memcpy(&address, FBuffer.data(), AddressBytes);
-    const std::span<const std::uint8_t> icmp(FBuffer.data() + AddressBytes, static_cast<std::size_t>(n) - AddressBytes);
+    const std::span<const std::uint8_t> icmp(FBuffer.data() + AddressBytes, length - AddressBytes);
     if (!PingableAddress(address) || !ValidEchoRequest(icmp) || !FLimit.Take(TRateLimit::Clock::now()))
-        return;
+        return false;
     std::uint16_t identifier;
     std::memcpy(&identifier, &icmp[4], sizeof identifier);
     channel.Use(identifier);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = address;
-    (void)::sendto(FRaw, icmp.data(), icmp.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
-                   sizeof to);
+    return ::sendto(FRaw, icmp.data(), icmp.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                    reinterpret_cast<const sockaddr *>(&to), sizeof to) == static_cast<ssize_t>(icmp.size());
 }
 
 void Helper::Replies()

@@ -22,6 +22,10 @@ inline constexpr char AskOptionTest = 'P';
 // for one engine: requests (destination, then the ICMP message) come in on
 // it, replies go out. The answer is Yes when the helper took it.
 inline constexpr char AddChannel = 'C';
+// Each request on a channel is answered on the control channel as well: Yes
+// when it left. The window's process waits for that answer before it sends
+// the next request, so requests leave in the order they were made, also
+// those of different engines, and a refused one is known as such.
 inline constexpr char Yes = 1;
 inline constexpr char No = 0;
 

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 
 namespace winsock {
 namespace {
@@ -56,12 +55,35 @@ void HelperGone()
     helperControl = -1;
 }
 
+// The helper's answer to what was just sent; nothing (and the helper taken
+// for gone) when none comes.
+std::optional<char> AwaitAnswer()
+{
+    pollfd ready{helperControl, POLLIN, 0};
+    char answer = 0;
+    if (::poll(&ready, 1, AnswerWaitMs) != 1 || ::recv(helperControl, &answer, 1, MSG_DONTWAIT) != 1) {
+        HelperGone();
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// Answers nobody waited for (to requests a plugin made, say) must not pass
+// for the answer to the next question.
+void DropStaleAnswers()
+{
+    char stale[64];
+    while (::recv(helperControl, stale, sizeof stale, MSG_DONTWAIT) > 0) {
+    }
+}
+
 // One control message, with `passed` as its descriptor unless -1, and the
 // helper's answer; nothing when the helper does not answer.
 std::optional<char> AskHelper(char message, int passed)
 {
     if (helperControl < 0)
         return std::nullopt;
+    DropStaleAnswers();
     iovec part{&message, 1};
     alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
     msghdr header{};
@@ -80,13 +102,7 @@ std::optional<char> AskHelper(char message, int passed)
         HelperGone();
         return std::nullopt;
     }
-    pollfd ready{helperControl, POLLIN, 0};
-    char answer = 0;
-    if (::poll(&ready, 1, AnswerWaitMs) != 1 || ::recv(helperControl, &answer, 1, MSG_DONTWAIT) != 1) {
-        HelperGone();
-        return std::nullopt;
-    }
-    return answer;
+    return AwaitAnswer();
 }
 
 } // namespace
@@ -142,17 +158,23 @@ bool IsRawIcmpChannel(int fd)
 
 int SendThroughRawIcmpChannel(int fd, const void *message, std::size_t length, const sockaddr_in &to)
 {
-    const std::span<const std::uint8_t> icmp(static_cast<const std::uint8_t *>(message), length);
-    // Refused here already, so that the caller learns the request never left.
-    if (!icmphelper::PingableAddress(to.sin_addr.s_addr) || !icmphelper::ValidEchoRequest(icmp)) {
+    if (helperControl < 0 || length > icmphelper::MaxEchoRequest) {
         errno = EACCES;
         return -1;
     }
     std::array<std::uint8_t, icmphelper::MaxRequestMessage> request{};
     std::memcpy(request.data(), &to.sin_addr.s_addr, icmphelper::AddressBytes);
-    std::memcpy(request.data() + icmphelper::AddressBytes, icmp.data(), icmp.size());
-    const ssize_t sent = ::send(fd, request.data(), icmphelper::AddressBytes + length, MSG_NOSIGNAL);
-    return sent < 0 ? -1 : static_cast<int>(length);
+    std::memcpy(request.data() + icmphelper::AddressBytes, message, length);
+    DropStaleAnswers();
+    if (::send(fd, request.data(), icmphelper::AddressBytes + length, MSG_NOSIGNAL) < 0)
+        return -1;
+    // Whether it left: the helper refuses what is no echo request, or comes
+    // too often, and the kernel may fail to send it.
+    if (AwaitAnswer() != icmphelper::Yes) {
+        errno = EACCES;
+        return -1;
+    }
+    return static_cast<int>(length);
 }
 
 void EndRawIcmpChannel(int fd)

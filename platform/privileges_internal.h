@@ -17,9 +17,9 @@ int OpenRawIcmpChannel();
 // sends to an IPv4 address.
 bool IsRawIcmpChannel(int fd);
 
-// Hands an ICMP message for `to` to the helper, as sendto() on a raw socket
-// would send it. Returns `length`, or -1 with errno set: EACCES for what the
-// helper would refuse.
+// Hands an ICMP message for `to` to the helper and waits until it has been
+// sent, as sendto() on a raw socket would. Returns `length`, or -1 with
+// errno set: EACCES for what the helper refused or could not send.
 int SendThroughRawIcmpChannel(int fd, const void *message, std::size_t length, const sockaddr_in &to);
 
 // The helper closed `fd`'s other end: it is turned into a descriptor that is
