@@ -4,6 +4,6 @@
 int main(int argc, char **argv)
 {
     // Before anything else, above all before Qt loads its plugins.
-    winsock::ReserveRawIcmpSocketsAndDropCapabilities();
+    winsock::StartRawIcmpHelperAndDropCapabilities();
     return RunProgram(argc, argv, ProgramUnits());
 }

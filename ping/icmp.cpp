@@ -3,6 +3,7 @@
 #include "asyncselect.h"
 #include "icmpdll.h"
 #include "ip_misc.h"
+#include "privileges.h"
 #include "winsock.h"
 
 #include <QTime>
@@ -54,20 +55,17 @@ std::uint32_t GetLittleEndian(const std::uint8_t *at, int bytes)
 
 void ProbeIcmpAccess()
 {
-    const TSocketHandle probe(winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP));
-    if (!probe.Valid()) {
+    // The raw ICMP socket is the helper process's; it made the option test
+    // when it opened it.
+    const std::optional<bool> optionTestPassed = winsock::RawIcmpOptionTest();
+    if (!optionTestPassed) {
         IcmpAccess = LoadIcmpDll() ? IcmpByEchoFunctions : IcmpUnavailable;
         return;
     }
-    // Any option will do; only whether setting it works counts.
-    const std::int32_t ttl = 64;
-    if (winsock::setsockopt(probe.Get(), IPPROTO_IP, IP_TTL, reinterpret_cast<const char *>(&ttl), sizeof ttl) !=
-        0) {
-        (void)winsock::WSAGetLastError();
+    if (!*optionTestPassed)
         IcmpAccess = LoadIcmpDll() ? IcmpByRawSocketEchoLoaded : IcmpByRawSocketNoEcho;
-    } else {
+    else
         IcmpAccess = IcmpByRawSocket;
-    }
 }
 
 bool LoadIcmpDll()

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 #include "privatedesktop.h"
 #include "htmlhandler.h"
+#include "icmp.h"
 #include "linklabel.h"
 #include "secondtimer.h"
 #include "statusbar.h"
@@ -133,6 +134,16 @@ private:
                 ++zombies;
         }
         return zombies;
+    }
+
+    // Sockets among this process's descriptors.
+    static int OwnSockets()
+    {
+        int sockets = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            sockets += fd.symLinkTarget().contains(QLatin1String("socket:")) ? 1 : 0;
+        return sockets;
     }
 
     // Runs `during` while the box is shown modally; closes it afterwards
@@ -421,6 +432,32 @@ private slots:
         QTRY_COMPARE(Calls().size(), 1);
         QTest::qWait(300);
         QCOMPARE(ZombieChildren(), 0);
+    }
+
+    // The browser inherits no descriptor that is a socket, above all no
+    // channel to the raw-ICMP helper, which this process has when it may
+    // reach raw ICMP (as root).
+    void browserInheritsNoSocket()
+    {
+        const QString listing = Path(QStringLiteral("browser-fds"));
+        QFile::remove(listing);
+        RegisterHandler(MakeRecorder(QStringLiteral("browser"),
+                                     QStringLiteral("ls -l /proc/$$/fd > '%1.part' && mv '%1.part' '%1'").arg(listing)) +
+                        QStringLiteral(" %u"));
+        QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
+        FormFixture f;
+        TPing ping(nullptr);
+        if (IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho) {
+            ping.SetHostname(QStringLiteral("127.0.0.1"));
+            ping.SendPing();
+            QVERIFY(OwnSockets() >= 2); // the helper's control channel and the engine's
+        }
+        OpenWebPage(QStringLiteral("https://example.org/"));
+        QTRY_VERIFY(QFile::exists(listing));
+        QFile file(listing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray fds = file.readAll();
+        QVERIFY2(!fds.contains("socket:"), fds.constData());
     }
 
     void addressIsPassedUntouched_data()

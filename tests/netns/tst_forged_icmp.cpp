@@ -152,7 +152,8 @@ private slots:
         QTest::newRow("error quoting a cut request") << 11 << false;
         // Where an echo reply has its identifier and stamp, an error has its
         // unused bytes and the start of the header it quotes: only the type
-        // tells it from an answer.
+        // tells it from an answer (the raw socket's helper hands on echo
+        // replies only).
         QTest::newRow("error with our identifier, quoting a header") << 12 << false;
         QTest::newRow("answer to a sequence number never sent") << 13 << false;
         QTest::newRow("answer with a code other than 0") << 14 << true;

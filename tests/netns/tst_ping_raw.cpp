@@ -5,9 +5,13 @@
 #include "pingnet.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <csignal>
+#include <ctime>
 
 using pingnet::Events;
 using pingnet::Datagram;
@@ -293,6 +297,47 @@ private slots:
         QCOMPARE(form.mem_out->Count(), 0);
         QCOMPARE(form.Ping->Sent(), 2); // this run's requests only
         QVERIFY(f.Messages.All.empty());
+    }
+
+    // Last, since it ends the raw socket's helper for this process: an
+    // engine whose helper is gone stays quiet (its notifier does not spin
+    // on the ended channel) and its sends fail without a fuss.
+    void helperGoneLeavesTheEngineQuiet()
+    {
+        Net net;
+        QVERIFY(net.Ok);
+        Events events;
+        TPing ping(nullptr);
+        ping.OnPing = events.Handler();
+        ping.SetHostname(pingnet::PeerAddress);
+        ping.SendPing();
+        QTRY_COMPARE(events.All.size(), std::size_t(1));
+
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(QCoreApplication::applicationPid()));
+        QVERIFY(children.open(QIODevice::ReadOnly));
+        // The helper: the child under a system-call filter.
+        int helper = 0;
+        for (const QByteArray &pid : children.readAll().trimmed().split(' ')) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(pid)));
+            if (status.open(QIODevice::ReadOnly) && status.readAll().contains("\nSeccomp:\t2\n"))
+                helper = pid.toInt();
+        }
+        QVERIFY(helper > 0);
+        QCOMPARE(::kill(helper, SIGKILL), 0);
+
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return t.tv_sec * 1000 + t.tv_nsec / 1000000;
+        };
+        QTest::qWait(200); // the end reaches the channel
+        const long before = cpu();
+        QTest::qWait(1000);
+        QVERIFY2(cpu() - before < 300, qPrintable(QString::number(cpu() - before)));
+        ping.SendPing();
+        QTest::qWait(300);
+        QCOMPARE(events.All.size(), std::size_t(1));
+        QCOMPARE(ping.Figures().Pending, 0); // nothing left, so nothing awaited
     }
 };
 

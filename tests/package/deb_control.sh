@@ -18,10 +18,11 @@ check Homepage "$homepage"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 [[ -n "$(field Description | sed -n 2p)" ]] || fail "no extended description"
 
-# Qt from dpkg-shlibdeps, with versions; the rest named by us (GIO's
-# libglib2.0-0 among them: the program loads it only on demand).
+# Qt and libseccomp (the raw-ICMP helper's filter) from dpkg-shlibdeps, with
+# versions; the rest named by us (GIO's libglib2.0-0 among them: the program
+# loads it only on demand).
 depends=$(field Depends)
-for dep in 'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libc6 (>= ' \
+for dep in 'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libc6 (>= ' 'libseccomp2 (>= ' \
            libglib2.0-0 qt6-qpa-plugins fonts-liberation fonts-wine fonts-dejavu-core libcap2-bin; do
   grep -qF -- "$dep" <<<"$depends" || fail "Depends lacks '$dep': $depends"
 done

@@ -1,6 +1,7 @@
 // Started from a copy that carries cap_net_raw, as a normal user: reports
-// what the process holds after the program's first step, and whether the
-// reserved raw ICMP sockets work (echo to 127.0.0.1 answered).
+// what the process holds after the program's first step, whether it can
+// open a raw socket itself, and whether the raw ICMP sockets socket() gives
+// (channels to the helper) work (echo to 127.0.0.1 answered).
 
 #include "privileges.h"
 #include "winsock.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -50,8 +52,8 @@ bool EchoAnswered(winsock::SOCKET s)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int fd = static_cast<int>(s);
-    if (::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr *>(&to),
-                 sizeof to) < 0)
+    if (winsock::sendto(s, reinterpret_cast<const char *>(request.data()), int(request.size()), 0,
+                        reinterpret_cast<sockaddr *>(&to), sizeof to) < 0)
         return false;
     pollfd p{fd, POLLIN, 0};
     while (::poll(&p, 1, 2000) > 0) {
@@ -67,14 +69,17 @@ bool EchoAnswered(winsock::SOCKET s)
 
 int main()
 {
-    winsock::ReserveRawIcmpSocketsAndDropCapabilities();
-    std::printf("reserved %d\n", winsock::ReservedRawIcmpSockets());
-    std::printf("CapEff %s\nCapPrm %s\n", StatusLine("CapEff").c_str(),
-                StatusLine("CapPrm").c_str());
+    winsock::StartRawIcmpHelperAndDropCapabilities();
+    const std::optional<bool> helper = winsock::RawIcmpOptionTest();
+    std::printf("helper %s\n", !helper ? "none" : *helper ? "option test passed" : "option test failed");
+    for (const char *set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
+        std::printf("%s %s\n", set, StatusLine(set).c_str());
 
     // What the kernel itself still allows.
     const int packet = ::socket(AF_PACKET, SOCK_RAW, 0);
     std::printf("packet socket %s\n", packet >= 0 ? "opened" : "refused");
+    const int raw = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    std::printf("raw socket %s\n", raw >= 0 ? "opened" : "refused");
 
     winsock::WSADATA data{};
     winsock::WSAStartup(0x0101, &data);

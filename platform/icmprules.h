@@ -1,0 +1,56 @@
+#pragma once
+
+// What the raw-ICMP helper process lets through, in either direction. Kept
+// apart from the process itself so that the rules can be tested as tables.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace icmphelper {
+
+// An echo request as the window's process hands it over: the destination
+// (IPv4, network byte order), then the ICMP message as it goes on the wire.
+inline constexpr std::size_t AddressBytes = 4;
+// The ICMP header alone, and the engine's largest request: header, stamp and
+// 255 data bytes.
+inline constexpr std::size_t MinEchoRequest = 8;
+inline constexpr std::size_t MaxEchoRequest = 12 + 255;
+inline constexpr std::size_t MaxRequestMessage = AddressBytes + MaxEchoRequest;
+
+// Whether an echo request may go to `address` (network byte order): no
+// "this network" (0/8), multicast (224/4) or reserved and limited broadcast
+// (240/4) addresses.
+bool PingableAddress(std::uint32_t address);
+
+// Whether `icmp` is an echo request (type 8, code 0) of an allowed size whose
+// checksum holds.
+bool ValidEchoRequest(std::span<const std::uint8_t> icmp);
+
+// The identifier field of an echo reply (type 0, any code) in a datagram as a
+// raw socket delivers it, IPv4 header first, as the two bytes stand in
+// memory; nothing for any other datagram.
+std::optional<std::uint16_t> EchoReplyIdentifier(std::span<const std::uint8_t> datagram);
+
+// At most `Burst` requests at once, then `PerSecond` a second.
+class TRateLimit
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int Burst = 8;
+    static constexpr int PerSecond = 5;
+
+    explicit TRateLimit(Clock::time_point start) : FLast(start) {}
+    // Takes one request's allowance; false when none is left.
+    bool Take(Clock::time_point now);
+
+private:
+    static constexpr Clock::duration Interval = Clock::duration(std::chrono::seconds(1)) / PerSecond;
+    Clock::time_point FLast;
+    // Time saved up: each request spends one interval of it.
+    Clock::duration FCredit = Burst * Interval;
+};
+
+} // namespace icmphelper
