@@ -28,6 +28,9 @@ class TestPingRaw : public QObject
 private slots:
     void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::RawSocket)); }
     void cleanupTestCase() { FUnits.Stop(); }
+    // Each function gets a helper of its own, as a new start of the program
+    // would: its own allowance of requests, whatever ran before.
+    void init() { QVERIFY(pingnet::FreshRawIcmpHelper()); }
 
     void answerIsReportedWhenItArrives()
     {
@@ -299,9 +302,8 @@ private slots:
         QVERIFY(f.Messages.All.empty());
     }
 
-    // Last, since it ends the raw socket's helper for this process: an
-    // engine whose helper is gone stays quiet (its notifier does not spin
-    // on the ended channel) and its sends fail without a fuss.
+    // An engine whose helper is gone stays quiet (its notifier does not
+    // spin on the ended channel) and its sends fail without a fuss.
     void helperGoneLeavesTheEngineQuiet()
     {
         Net net;
