@@ -107,14 +107,26 @@ private slots:
         second.SendPing();
         first.SendPing();
         QTRY_COMPARE(Net::Requests(log).size(), 3);
-        QList<std::uint16_t> identifiers, sequences;
+        // Each engine's requests leave in the order it made them; those of
+        // two engines may interleave either way.
+        QList<QPair<std::uint16_t, std::uint16_t>> sent; // identifier, sequence
         for (const QByteArray &line : Net::Requests(log)) {
             const QByteArray m = QByteArray::fromHex(line.split(' ')[2]);
-            identifiers << qFromLittleEndian<std::uint16_t>(m.constData() + 4);
-            sequences << qFromLittleEndian<std::uint16_t>(m.constData() + 6);
+            sent.append({qFromLittleEndian<std::uint16_t>(m.constData() + 4),
+                         qFromLittleEndian<std::uint16_t>(m.constData() + 6)});
         }
-        QCOMPARE(sequences, (QList<std::uint16_t>{65535, 0, 1}));
-        QCOMPARE(identifiers, (QList<std::uint16_t>{first.Identifier(), second.Identifier(), first.Identifier()}));
+        const auto of = [&](const TPing &engine) {
+            QList<std::uint16_t> sequences;
+            for (const auto &[identifier, sequence] : sent) {
+                if (identifier == engine.Identifier())
+                    sequences << sequence;
+            }
+            return sequences;
+        };
+        if (first.Identifier() == second.Identifier())
+            QSKIP("both engines drew the same identifier");
+        QCOMPARE(of(first), (QList<std::uint16_t>{65535, 1}));
+        QCOMPARE(of(second), (QList<std::uint16_t>{0}));
     }
 
     void ownAddressGivesOneEventPerPing_data()
