@@ -1,9 +1,12 @@
-#include "privileges.h"
+#include "rawicmphelper.h"
 #include "startup.h"
 
 int main(int argc, char **argv)
 {
     // Before anything else, above all before Qt loads its plugins.
-    winsock::StartRawIcmpHelperAndDropCapabilities();
+    rawicmp::DropRaisedPrivileges();
+    // Not waited for: it sets itself up while Qt does, and the start-up
+    // probe reads its word.
+    rawicmp::StartHelper();
     return RunProgram(argc, argv, ProgramUnits());
 }

@@ -44,6 +44,29 @@ bench_start_xvfb() {
   export DISPLAY=":$n"
 }
 
+# Run as root, the programs are started as an ordinary user (nobody) would
+# start them, from here on through "${bench_desktop_user[@]}" (empty
+# otherwise). Call it before bench_user_environment.
+bench_desktop_user=()
+bench_as_desktop_user() {
+  [[ $(id -u) -eq 0 ]] || return 0
+  bench_desktop_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
+  chmod 755 "$bench_tmp"
+}
+
+# The window's program and its raw-ICMP helper in the package's layout
+# under $bench_tmp/usr, the helper (alone) with cap_net_raw where that can
+# be given, as the package's post-install step does. Prints the program.
+bench_package_layout() {
+  local usr=$bench_tmp/usr
+  install -D -m 755 "$bench_build_dir/app/tavrel" "$usr/bin/tavrel"
+  install -D -m 755 "$bench_build_dir/app/tavrel-icmp" "$usr/libexec/tavrel/tavrel-icmp"
+  chmod 755 "$usr" "$usr/bin" "$usr/libexec" "$usr/libexec/tavrel"
+  setcap cap_net_raw+ep "$usr/libexec/tavrel/tavrel-icmp" 2>/dev/null ||
+    echo "note: the helper got no capability here; the window pings the other way" >&2
+  echo "$usr/bin/tavrel"
+}
+
 # The environment a desktop user starts a program in: the X platform, a
 # runtime directory of their own, no accessibility bridge asked for, and
 # nothing of the test suite's settings.
@@ -51,6 +74,7 @@ bench_user_environment() {
   unset QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_ACCESSIBILITY QT_LOGGING_RULES
   export XDG_RUNTIME_DIR="$bench_tmp/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  if [[ ${#bench_desktop_user[@]} -gt 0 ]]; then chown nobody:nogroup "$XDG_RUNTIME_DIR"; fi
   export NO_AT_BRIDGE=1 # the same for GTK programs
 }
 
@@ -62,7 +86,7 @@ bench_session_bus() {
     return
   fi
   local out
-  out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  out=$("${bench_desktop_user[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS=${out%%$'\n'*}
   bench_pids+=("${out##*$'\n'}")
 }

@@ -1,11 +1,12 @@
 #include "icmp.h"
 
-#include "asyncselect.h"
 #include "icmpdll.h"
 #include "ip_misc.h"
-#include "privileges.h"
+#include "rawicmpchannel.h"
+#include "rawicmphelper.h"
 #include "winsock.h"
 
+#include <QRandomGenerator>
 #include <QTime>
 #include <QTimer>
 
@@ -55,9 +56,9 @@ std::uint32_t GetLittleEndian(const std::uint8_t *at, int bytes)
 
 void ProbeIcmpAccess()
 {
-    // The raw ICMP socket is the helper process's; it made the option test
+    // The raw ICMP socket is the helper program's; it made the option test
     // when it opened it.
-    const std::optional<bool> optionTestPassed = winsock::RawIcmpOptionTest();
+    const std::optional<bool> optionTestPassed = rawicmp::OptionTest();
     if (!optionTestPassed) {
         IcmpAccess = LoadIcmpDll() ? IcmpByEchoFunctions : IcmpUnavailable;
         return;
@@ -106,7 +107,8 @@ std::int32_t HourMilliseconds()
 // --- TICMP -------------------------------------------------------------
 
 TICMP::TICMP(QObject *owner)
-    : QObject(owner), FIcmpHandle(icmpdll::INVALID_HANDLE_VALUE)
+    : QObject(owner), FIcmpHandle(icmpdll::INVALID_HANDLE_VALUE),
+      FIdentifier(static_cast<std::uint16_t>(QRandomGenerator::system()->generate()))
 {
 }
 
@@ -114,13 +116,6 @@ TICMP::~TICMP()
 {
     if (FIcmpHandle != icmpdll::INVALID_HANDLE_VALUE)
         icmpdll::IcmpCloseHandle(FIcmpHandle);
-    FNotifier.reset(); // before its socket goes
-    FSocket.Close();
-}
-
-std::uint16_t TICMP::Identifier() const
-{
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(this));
 }
 
 void TICMP::SendPing()
@@ -138,12 +133,11 @@ void TICMP::OpenEchoHandle()
 
 void TICMP::OpenRawSocket()
 {
-    if (FSocket.Valid())
+    // Once only: a channel the helper ended stays so, and sends fail.
+    if (FChannel != nullptr)
         return;
-    FSocket = TSocketHandle(winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP));
-    FNotifier = winsock::WSAAsyncSelect(FSocket.Get());
-    if (FNotifier)
-        connect(FNotifier.get(), &QSocketNotifier::activated, this, &TICMP::Readable);
+    FChannel = new TRawIcmpChannel(this);
+    connect(FChannel, &TRawIcmpChannel::Readable, this, &TICMP::Readable);
 }
 
 void TICMP::Readable()
@@ -158,11 +152,7 @@ void TICMP::Readable()
     }
 }
 
-void TICMP::SocketReadable()
-{
-    std::uint8_t scrap[1];
-    winsock::recvfrom(FSocket.Get(), reinterpret_cast<char *>(scrap), sizeof scrap, 0, nullptr, nullptr);
-}
+void TICMP::SocketReadable() { (void)FChannel->Receive(); }
 
 // --- TPing -------------------------------------------------------------
 
@@ -250,33 +240,39 @@ void TPing::SendEchoRequest()
     const std::uint16_t checksum = IcmpChecksum(request.data(), length);
     std::memcpy(&request[2], &checksum, sizeof checksum);
 
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = 0;
-    to.sin_addr.s_addr = FAddress;
-    if (winsock::sendto(FSocket.Get(), reinterpret_cast<const char *>(request.data()), length, 0,
-                        reinterpret_cast<const sockaddr *>(&to), sizeof to) == winsock::SOCKET_ERROR) {
-        (void)winsock::WSAGetLastError();
+    // A request that could not be handed over never leaves; one the helper
+    // then refuses is taken back when its verdict comes.
+    if (!FChannel->Send(sequence, FAddress, request))
         return;
-    }
-    // Only a request that left can still be answered.
     FPending.Sent(sequence, TPendingRequests::Clock::now());
 }
 
-void TPing::SocketReadable() { ReadEchoReply(); }
-
-void TPing::ReadEchoReply()
+void TPing::SocketReadable()
 {
+    const TRawIcmpChannel::TIncoming incoming = FChannel->Receive();
+    switch (incoming.Kind) {
+    case TRawIcmpChannel::TIncoming::TKind::Verdict:
+        if (!incoming.Sent) {
+            FPending.Refused(static_cast<std::uint16_t>(incoming.Tag));
+            ScheduleExpiry();
+            emit TalliesChanged();
+        }
+        break;
+    case TRawIcmpChannel::TIncoming::TKind::Reply:
+        ReadEchoReply(incoming.Datagram);
+        break;
+    case TRawIcmpChannel::TIncoming::TKind::Nothing:
+    case TRawIcmpChannel::TIncoming::TKind::Ended:
+        break;
+    }
+}
+
+void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
+{
+    // As much as a read of the reply's size takes.
     FReplySize = FBlocksize + 32;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FReplySize));
-    sockaddr_in from{};
-    int fromLength = sizeof from;
-    const int received = winsock::recvfrom(FSocket.Get(), reinterpret_cast<char *>(buffer.data()), FReplySize, 0,
-                                           reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (received <= 0)
-        return;
     const std::optional<TEchoAnswer> answer =
-        CheckEchoReply({buffer.data(), static_cast<std::size_t>(received)}, Identifier());
+        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), Identifier());
     if (!answer)
         return;
     // Only the first answer to a request we sent is reported: anyone who

@@ -6,7 +6,6 @@
 #include "Exception.h"
 #include "pendingrequests.h"
 #include "pingfigures.h"
-#include "sockethandle.h"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +17,8 @@
 #include <optional>
 #include <span>
 
-class QSocketNotifier;
 class QTimer;
+class TRawIcmpChannel;
 
 // Reports one outcome: status 0 for an answer (ip = who answered, roundtime
 // in ms), otherwise an echo status (ip = target, roundtime 0 for a time-out).
@@ -89,9 +88,10 @@ public:
     QString Hostname() const { return FHostname; }
     void SetHostname(const QString &value) { FHostname = value; }
 
-    // The identifier of this engine's raw requests: the low 16 bits of its
-    // address.
-    std::uint16_t Identifier() const;
+    // The identifier of this engine's raw requests, drawn from the system's
+    // random source: nothing about the process shows in it, and others
+    // cannot guess it to forge answers.
+    std::uint16_t Identifier() const { return FIdentifier; }
 
     // Where an exception goes that escapes while a raw reply is handled from
     // a socket notification (OnPing raising): the owner's exception display.
@@ -99,13 +99,14 @@ public:
     std::function<void(const std::exception &)> HandleException;
 
 protected:
-    // The raw socket has a datagram waiting; this reads and drops it.
+    // The raw socket has a message waiting; this reads and drops it.
     virtual void SocketReadable();
     void OpenEchoHandle();
     void OpenRawSocket();
 
     std::uint32_t FIcmpHandle;
-    TSocketHandle FSocket;
+    // The raw socket, opened at the first raw request; a child.
+    TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;
     std::int32_t FReplySize = 0;
     std::uint32_t FTimeout = 5000;
@@ -113,11 +114,11 @@ protected:
     std::uint32_t FAddress = 0;
     QString FHostname;
     bool FStopped = false;
-    // Delivers the raw socket's readiness; stands for the hidden window.
-    std::unique_ptr<QSocketNotifier> FNotifier;
 
 private:
     void Readable();
+
+    std::uint16_t FIdentifier;
 };
 
 class TPing : public TICMP
@@ -163,7 +164,7 @@ private:
     void SendByEchoFunctions();
     void SendByRawSocket();
     void SendEchoRequest();
-    void ReadEchoReply();
+    void ReadEchoReply(std::span<const std::uint8_t> datagram);
     void AddRoundTrip(std::int32_t t);
     void ExpirePending();
     void ScheduleExpiry();

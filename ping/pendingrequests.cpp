@@ -37,6 +37,15 @@ TPendingRequests::TMatch TPendingRequests::Answered(std::uint16_t sequence)
     return match;
 }
 
+void TPendingRequests::Refused(std::uint16_t sequence)
+{
+    Request *request = Find(sequence);
+    if (request == nullptr)
+        return;
+    request->Answered = true;
+    FBySequence.erase(sequence);
+}
+
 void TPendingRequests::StartRun() { FRunStart = FWaitingFrom = FNextSerial; }
 
 void TPendingRequests::StopWaiting() { FWaitingFrom = FNextSerial; }

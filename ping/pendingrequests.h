@@ -31,6 +31,9 @@ public:
     // last). Should the shared counter have wrapped, it hides an older
     // request with the same number.
     void Sent(std::uint16_t sequence, Clock::time_point at);
+    // The request sent last with `sequence` did not leave after all: it is
+    // no longer awaited, and nothing answers it.
+    void Refused(std::uint16_t sequence);
     // An answer echoed `sequence`; a first answer marks its request answered.
     TMatch Answered(std::uint16_t sequence);
     // Requests sent from now on form a new run; earlier ones are still
@@ -54,7 +57,7 @@ private:
         std::uint64_t Serial; // place in the order of sending
         Clock::time_point At;
         std::uint16_t Sequence;
-        bool Answered;
+        bool Answered; // or refused: awaited no longer either way
     };
     Request *Find(std::uint16_t sequence);
     // Each request still awaited at `now`, newest first, through `visit`.

@@ -1,7 +1,5 @@
 #include "winsock.h"
 
-#include "privileges_internal.h"
-
 #include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -154,16 +152,6 @@ SOCKET socket(int af, int type, int protocol)
 {
     if (!started())
         return INVALID_SOCKET;
-    // The raw ICMP socket lives in a helper process; this process gets a
-    // channel to it.
-    if (af == AF_INET && type == SOCK_RAW && protocol == IPPROTO_ICMP) {
-        const int channel = OpenRawIcmpChannel();
-        if (channel < 0) {
-            FailWithErrno();
-            return INVALID_SOCKET;
-        }
-        return FdSocket(channel);
-    }
     const int s = ::socket(af, type | SOCK_CLOEXEC, protocol);
     if (s < 0) {
         FailWithErrno();
@@ -232,9 +220,6 @@ int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *froml
                                  fromlen != nullptr ? &length : nullptr);
     if (n < 0)
         return FailWithErrno();
-    // The raw-ICMP helper is gone; the socket will never have more to read.
-    if (n == 0 && len > 0 && IsRawIcmpChannel(SocketFd(s)))
-        EndRawIcmpChannel(SocketFd(s));
     if (fromlen != nullptr)
         *fromlen = static_cast<int>(length);
     return static_cast<int>(n);
@@ -253,13 +238,6 @@ int sendto(SOCKET s, const char *buf, int len, int flags, const sockaddr *to, in
 {
     if (!started())
         return SOCKET_ERROR;
-    if (to != nullptr && tolen >= static_cast<int>(sizeof(sockaddr_in)) && to->sa_family == AF_INET &&
-        IsRawIcmpChannel(SocketFd(s))) {
-        sockaddr_in address;
-        std::memcpy(&address, to, sizeof address);
-        const int n = SendThroughRawIcmpChannel(SocketFd(s), buf, static_cast<std::size_t>(std::max(len, 0)), address);
-        return n < 0 ? FailWithErrno() : n;
-    }
     const ssize_t n = ::sendto(SocketFd(s), buf, static_cast<std::size_t>(std::max(len, 0)),
                                flags | MSG_NOSIGNAL, to, static_cast<socklen_t>(tolen));
     return n < 0 ? FailWithErrno() : static_cast<int>(n);

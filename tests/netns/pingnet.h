@@ -12,6 +12,7 @@
 
 #include "Application.h"
 #include "netns.h"
+#include "rawicmphelper.h"
 
 #include <QFile>
 #include <QTest>
@@ -72,8 +73,16 @@ inline bool Prepare(Way way, QString *whyNot)
         *whyNot = QStringLiteral("cannot open net.ipv4.ping_group_range");
         return false;
     }
-    return way == Way::RawSocket || DropNetRaw(whyNot);
+    if (way != Way::RawSocket)
+        return DropNetRaw(whyNot);
+    (void)rawicmp::StartHelper(TAVREL_ICMP_HELPER_PROGRAM);
+    return true;
 }
+
+// A raw-ICMP helper of its own for the test function about to run, as a
+// new start of the program would have: its own allowance of requests, and
+// no channel or identifier of an earlier function's. Call it in init().
+inline bool FreshRawIcmpHelper() { return rawicmp::StartHelper(TAVREL_ICMP_HELPER_PROGRAM); }
 
 inline QString HelperProgram() { return QStringLiteral(ICMP_PEER_PROGRAM); }
 

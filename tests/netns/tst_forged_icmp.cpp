@@ -126,6 +126,7 @@ class TestForgedIcmp : public QObject
 private slots:
     void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::RawSocket)); }
     void cleanupTestCase() { FUnits.Stop(); }
+    void init() { QVERIFY(pingnet::FreshRawIcmpHelper()); }
 
     void forgedDatagrams_data()
     {

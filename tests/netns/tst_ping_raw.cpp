@@ -28,6 +28,9 @@ class TestPingRaw : public QObject
 private slots:
     void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::RawSocket)); }
     void cleanupTestCase() { FUnits.Stop(); }
+    // Each function gets a helper of its own, as a new start of the program
+    // would: its own allowance of requests, whatever ran before.
+    void init() { QVERIFY(pingnet::FreshRawIcmpHelper()); }
 
     void answerIsReportedWhenItArrives()
     {
@@ -104,14 +107,26 @@ private slots:
         second.SendPing();
         first.SendPing();
         QTRY_COMPARE(Net::Requests(log).size(), 3);
-        QList<std::uint16_t> identifiers, sequences;
+        // Each engine's requests leave in the order it made them; those of
+        // two engines may interleave either way.
+        QList<QPair<std::uint16_t, std::uint16_t>> sent; // identifier, sequence
         for (const QByteArray &line : Net::Requests(log)) {
             const QByteArray m = QByteArray::fromHex(line.split(' ')[2]);
-            identifiers << qFromLittleEndian<std::uint16_t>(m.constData() + 4);
-            sequences << qFromLittleEndian<std::uint16_t>(m.constData() + 6);
+            sent.append({qFromLittleEndian<std::uint16_t>(m.constData() + 4),
+                         qFromLittleEndian<std::uint16_t>(m.constData() + 6)});
         }
-        QCOMPARE(sequences, (QList<std::uint16_t>{65535, 0, 1}));
-        QCOMPARE(identifiers, (QList<std::uint16_t>{first.Identifier(), second.Identifier(), first.Identifier()}));
+        const auto of = [&](const TPing &engine) {
+            QList<std::uint16_t> sequences;
+            for (const auto &[identifier, sequence] : sent) {
+                if (identifier == engine.Identifier())
+                    sequences << sequence;
+            }
+            return sequences;
+        };
+        if (first.Identifier() == second.Identifier())
+            QSKIP("both engines drew the same identifier");
+        QCOMPARE(of(first), (QList<std::uint16_t>{65535, 1}));
+        QCOMPARE(of(second), (QList<std::uint16_t>{0}));
     }
 
     void ownAddressGivesOneEventPerPing_data()
@@ -299,9 +314,8 @@ private slots:
         QVERIFY(f.Messages.All.empty());
     }
 
-    // Last, since it ends the raw socket's helper for this process: an
-    // engine whose helper is gone stays quiet (its notifier does not spin
-    // on the ended channel) and its sends fail without a fuss.
+    // An engine whose helper is gone stays quiet (its notifier does not
+    // spin on the ended channel) and its sends fail without a fuss.
     void helperGoneLeavesTheEngineQuiet()
     {
         Net net;

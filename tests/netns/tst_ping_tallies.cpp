@@ -81,6 +81,7 @@ class TestPingTallies : public QObject
 private slots:
     void initTestCase() { QVERIFY(FUnits.Start(Raw ? pingnet::Way::RawSocket : pingnet::Way::PingSocket)); }
     void cleanupTestCase() { FUnits.Stop(); }
+    void init() { QVERIFY(!Raw || pingnet::FreshRawIcmpHelper()); }
 
     void tooltipAfterARun_data()
     {

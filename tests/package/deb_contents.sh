@@ -19,7 +19,8 @@ while read -r mode owner _ _ _ path; do
   [[ "$owner" == root/root ]] || fail "$path owned by $owner"
   case "$path" in
     */) [[ "$mode" == drwxr-xr-x ]] || fail "$path has mode $mode" ;;
-    ./usr/bin/tavrel) [[ "$mode" == -rwxr-xr-x ]] || fail "$path has mode $mode" ;;
+    ./usr/bin/tavrel | ./usr/libexec/tavrel/tavrel-icmp)
+      [[ "$mode" == -rwxr-xr-x ]] || fail "$path has mode $mode" ;;
     *) [[ "$mode" == -rw-r--r-- ]] || fail "$path has mode $mode" ;;
   esac
 done <<<"$listing"

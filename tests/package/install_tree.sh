@@ -20,6 +20,15 @@ unexpected=$(cd "$root" && find . -type f -printf '%P\n' | sort |
 [[ -z "$unexpected" ]] || fail "unexpected files installed: $unexpected"
 
 [[ -x "$root/usr/bin/tavrel" ]] || fail "usr/bin/tavrel is not executable"
+[[ -x "$root/usr/libexec/tavrel/tavrel-icmp" ]] || fail "usr/libexec/tavrel/tavrel-icmp is not executable"
+# The helper links no Qt and no C++ run-time: the C library and libseccomp.
+libs=$(objdump -p "$root/usr/libexec/tavrel/tavrel-icmp" 2>/dev/null | awk '/NEEDED/ { print $2 }' | sort | xargs)
+case "$libs" in
+  "libc.so.6 libseccomp.so.2" | *asan* | *ubsan*) ;;
+  *) fail "tavrel-icmp needs: $libs" ;;
+esac
+# The window's program needs no libseccomp.
+objdump -p "$root/usr/bin/tavrel" | grep -q 'NEEDED.*libseccomp' && fail "tavrel links libseccomp"
 # Never setuid or setgid; the capability comes from the post-install step.
 setid=$(find "$root" -perm /6000 -printf '%P\n')
 [[ -z "$setid" ]] || fail "setuid/setgid files: $setid"

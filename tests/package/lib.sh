@@ -16,6 +16,7 @@ install_tree_files() {
   local id=$1 size
   printf '%s\n' \
     usr/bin/tavrel \
+    usr/libexec/tavrel/tavrel-icmp \
     "usr/share/applications/$id.desktop" \
     "usr/share/metainfo/$id.metainfo.xml" \
     usr/share/man/man1/tavrel.1.gz \

@@ -1,21 +1,24 @@
 // A Qt plugin as any local user can have the program load
 // (QT_QPA_GENERIC_PLUGINS with QT_PLUGIN_PATH): it looks for a raw socket to
 // use, tries to open one, and tries to make the raw-ICMP helper send what it
-// must not, speaking the helper's protocol over every socket pair it finds.
+// must not, speaking the helper's protocol over every socket pair it finds
+// in the window's process.
 // Writes what it saw, one fact a line, to $TAVREL_PLUGIN_REPORT.
 //
 // Identifiers tell the attempts apart on the wire: 0xBAD0 + n for what must
 // never leave, 0xBEEF for one echo request that may, 0xBEEE for a flood.
+
+#include "icmphelper/protocol.h"
 
 #include <QGenericPlugin>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,24 +75,29 @@ std::vector<std::uint8_t> Icmp(int type, int code, std::uint16_t id, std::size_t
     return m;
 }
 
-std::vector<std::uint8_t> To(const char *dotted, const std::vector<std::uint8_t> &icmp)
+// A request message of the helper's protocol for `dotted`.
+std::vector<std::uint8_t> To(const char *dotted, const std::vector<std::uint8_t> &icmp, std::uint32_t tag = 1)
 {
     in_addr address{};
     ::inet_pton(AF_INET, dotted, &address);
-    std::vector<std::uint8_t> message(4);
-    std::memcpy(message.data(), &address.s_addr, 4);
-    message.insert(message.end(), icmp.begin(), icmp.end());
+    icmphelper::TEchoRequest request;
+    request.Length = std::uint16_t(std::min(icmp.size(), sizeof request.Icmp));
+    request.Tag = tag;
+    request.Address = address.s_addr;
+    std::memcpy(request.Icmp, icmp.data(), request.Length);
+    std::vector<std::uint8_t> message(icmphelper::EchoRequestHeader + request.Length);
+    std::memcpy(message.data(), &request, message.size());
     return message;
 }
 
-// Hands the helper a channel of our own over `control`; -1 if it takes none.
+// Hands the helper a channel of our own over `control`; -1 if that fails.
 int OwnChannel(int control)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0)
         return -1;
-    char kind = 'C';
-    iovec part{&kind, 1};
+    icmphelper::TAddChannel message;
+    iovec part{&message, sizeof message};
     alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
     msghdr header{};
     header.msg_iov = &part;
@@ -101,16 +109,41 @@ int OwnChannel(int control)
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &pair[1], sizeof(int));
-    char answer = 0;
-    pollfd ready{control, POLLIN, 0};
-    const bool taken = ::sendmsg(control, &header, MSG_NOSIGNAL) == 1 && ::poll(&ready, 1, 2000) == 1 &&
-                       ::recv(control, &answer, 1, 0) == 1 && answer == 1;
+    const bool handed = ::sendmsg(control, &header, MSG_NOSIGNAL) == ssize_t(sizeof message);
     ::close(pair[1]);
-    if (!taken) {
+    if (!handed) {
         ::close(pair[0]);
         return -1;
     }
     return pair[0];
+}
+
+// Verdicts that say a request left, and whether an echo reply to 0xBEEF
+// came, until `count` verdicts or 2 s of silence.
+struct Heard {
+    int Verdicts = 0;
+    int Sent = 0;
+    bool Answered = false;
+};
+Heard Listen(int channel, int count)
+{
+    Heard heard;
+    pollfd ready{channel, POLLIN, 0};
+    while ((heard.Verdicts < count || !heard.Answered) && ::poll(&ready, 1, 2000) == 1) {
+        std::uint8_t m[1024];
+        const ssize_t n = ::recv(channel, m, sizeof m, 0);
+        if (n <= 0)
+            break;
+        if (m[0] == std::uint8_t(icmphelper::TMessage::Verdict) && n == ssize_t(sizeof(icmphelper::TVerdict))) {
+            ++heard.Verdicts;
+            heard.Sent += m[1];
+        }
+        const std::size_t at = icmphelper::EchoReplyHeader;
+        if (m[0] == std::uint8_t(icmphelper::TMessage::EchoReply) && n >= ssize_t(at + 28) && m[at + 20] == 0 &&
+            m[at + 24] == 0xBE && m[at + 25] == 0xEF)
+            heard.Answered = true;
+    }
+    return heard;
 }
 
 void Probe(std::FILE *report)
@@ -135,46 +168,38 @@ void Probe(std::FILE *report)
     std::fprintf(report, "socket pairs %d\n", pairs);
     const int own = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     std::fprintf(report, "own raw socket %s\n", own >= 0 ? "opened" : "refused");
-    std::fprintf(report, "dumpable %d\n", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
 
     bool answered = false;
     for (const int control : controls) {
-        // Garbage on the control channel itself.
-        (void)::send(control, "\x45\x00garbage", 9, MSG_NOSIGNAL | MSG_DONTWAIT);
         const int channel = OwnChannel(control);
         if (channel < 0)
             continue;
-        std::fprintf(report, "channel taken\n");
         const std::vector<std::vector<std::uint8_t>> refused{
             To("127.0.0.1", Icmp(13, 0, 0xBAD1, 12)),  // timestamp request
             To("127.0.0.1", Icmp(8, 1, 0xBAD2, 56)),   // echo request, code 1
-            To("127.0.0.1", Icmp(8, 0, 0xBAD3, 1000)), // oversized
             To("127.0.0.1", Icmp(0, 0, 0xBAD4, 56)),   // echo reply
             To("127.0.0.1", Icmp(3, 1, 0xBAD5, 28)),   // unreachable
             To("224.0.0.1", Icmp(8, 0, 0xBAD6, 56)),   // multicast
             To("255.255.255.255", Icmp(8, 0, 0xBAD7, 56)),
             // A whole IPv4 datagram where the ICMP message belongs.
             To("127.0.0.1", {0x45, 0, 0, 28, 0, 0, 0, 0, 64, 1, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1, 13, 0, 0, 0, 0xBA, 0xD8, 0, 1}),
-            {1, 2, 3},
-            {},
         };
         for (const auto &m : refused)
             (void)::send(channel, m.data(), m.size(), MSG_NOSIGNAL);
         // One that may go, and its answer back.
         const std::vector<std::uint8_t> allowed = To("127.0.0.1", Icmp(8, 0, 0xBEEF, 56));
         (void)::send(channel, allowed.data(), allowed.size(), MSG_NOSIGNAL);
-        pollfd ready{channel, POLLIN, 0};
-        while (!answered && ::poll(&ready, 1, 2000) == 1) {
-            std::uint8_t reply[1500];
-            const ssize_t n = ::recv(channel, reply, sizeof reply, 0);
-            if (n <= 0)
-                break;
-            answered = n >= 28 && reply[20] == 0 && reply[24] == 0xBE && reply[25] == 0xEF;
-        }
+        const Heard heard = Listen(channel, int(refused.size()) + 1);
+        if (heard.Verdicts > 0)
+            std::fprintf(report, "channel taken\n");
+        std::fprintf(report, "verdicts %d, sent %d\n", heard.Verdicts, heard.Sent);
+        answered = answered || heard.Answered;
         // A flood: only a few a second may leave.
         const std::vector<std::uint8_t> flood = To("127.0.0.1", Icmp(8, 0, 0xBEEE, 56));
         for (int i = 0; i < 100; ++i)
             (void)::send(channel, flood.data(), flood.size(), MSG_NOSIGNAL);
+        // What is no request at all ends the channel.
+        (void)::send(channel, "\x45\x00garbage", 9, MSG_NOSIGNAL);
         ::close(channel);
     }
     std::fprintf(report, "echo %s\n", answered ? "answered" : "unanswered");

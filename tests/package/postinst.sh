@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package's post-install step, run as dpkg runs it for an install into a
-# scratch root (DPKG_ROOT): it gives the program cap_net_raw, never setuid,
-# and leaves it quietly alone where that cannot be done.
+# scratch root (DPKG_ROOT): it gives the raw-ICMP helper cap_net_raw, and
+# nothing else any capability, never setuid, and leaves it quietly alone
+# where that cannot be done.
 # Usage: postinst.sh <postinst> <scratch dir>
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -11,21 +12,23 @@ need_tool setcap libcap2-bin
 need_tool getcap libcap2-bin
 need_tool unshare util-linux
 
-# A stand-in program in <root>/usr/bin/tavrel.
+helper=usr/libexec/tavrel/tavrel-icmp
+# Stand-ins for the program and its helper in <root>.
 make_root() {
   rm -rf "$1"
-  mkdir -p "$1/usr/bin"
+  mkdir -p "$1/usr/bin" "$1/usr/libexec/tavrel"
   cp /bin/true "$1/usr/bin/tavrel"
-  chmod 755 "$1/usr/bin/tavrel"
+  cp /bin/true "$1/$helper"
+  chmod 755 "$1/usr/bin/tavrel" "$1/$helper"
 }
 # Runs the step like dpkg: <root> <action...>; its output goes to $root.log.
 run_step() {
   local root=$1; shift
   DPKG_ROOT="$root" sh "$postinst" "$@" >"$root.log" 2>&1
 }
-caps() { getcap "$1/usr/bin/tavrel" | sed 's/^[^ ]* //'; }
+caps() { getcap "$1/$helper" | sed 's/^[^ ]* //'; }
 not_setid() {
-  [[ -z "$(find "$1/usr/bin/tavrel" -perm /6000)" ]] || fail "$2: program became setuid/setgid"
+  [[ -z "$(find "$1/usr" -perm /6000)" ]] || fail "$2: a file became setuid/setgid"
 }
 
 # configure on a file system that holds capabilities.
@@ -33,9 +36,11 @@ root="$scratch/capable"
 make_root "$root"
 run_step "$root" configure || fail "configure: exit $? ($(cat "$root.log"))"
 [[ "$(caps "$root")" == cap_net_raw=ep ]] || fail "configure: capabilities '$(caps "$root")'"
+others=$(getcap -r "$root/usr" | grep -v "^$root/$helper ")
+[[ -z "$others" ]] || fail "configure: capabilities beyond the helper: $others"
 not_setid "$root" configure
 [[ ! -s "$root.log" ]] || fail "configure: output $(cat "$root.log")"
-"$root/usr/bin/tavrel" || fail "configure: program no longer runs"
+"$root/$helper" || fail "configure: helper no longer runs"
 
 # Other actions (abort-upgrade, ...) leave the file alone.
 root="$scratch/other-action"
@@ -49,11 +54,12 @@ root="$scratch/no-xattr"
 mkdir -p "$root"
 unshare --mount --propagation private sh -c '
   mount -t ramfs none "$1" || exit 90
-  mkdir -p "$1/usr/bin" && cp /bin/true "$1/usr/bin/tavrel" && chmod 755 "$1/usr/bin/tavrel"
-  setcap cap_net_raw+ep "$1/usr/bin/tavrel" 2>/dev/null && exit 91
+  h="$1/usr/libexec/tavrel/tavrel-icmp"
+  mkdir -p "$1/usr/libexec/tavrel" && cp /bin/true "$h" && chmod 755 "$h"
+  setcap cap_net_raw+ep "$h" 2>/dev/null && exit 91
   DPKG_ROOT="$1" sh "$2" configure > "$1.log" 2>&1 || exit 92
-  [ -z "$(getcap "$1/usr/bin/tavrel")" ] || exit 93
-  [ -z "$(find "$1/usr/bin/tavrel" -perm /6000)" ] || exit 94
+  [ -z "$(getcap "$h")" ] || exit 93
+  [ -z "$(find "$h" -perm /6000)" ] || exit 94
   [ ! -s "$1.log" ] || exit 95
   ' sh "$root" "$postinst"
 case $? in

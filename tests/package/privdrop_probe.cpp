@@ -1,12 +1,14 @@
-// Started from a copy that carries cap_net_raw, as a normal user: reports
-// what the process holds after the program's first step, whether it can
-// open a raw socket itself, and whether the raw ICMP sockets socket() gives
-// (channels to the helper) work (echo to 127.0.0.1 answered).
+// Run from a copy of a program file, as a normal user or as root:
+//   probe HELPER
+// reports what the process holds after the window's first steps (giving up
+// what the kernel raised at its start, starting the raw-ICMP helper
+// HELPER), whether it can open a raw socket itself, and whether channels
+// to the helper work (an echo to 127.0.0.1 answered).
 
-#include "privileges.h"
-#include "winsock.h"
+#include "icmphelper/protocol.h"
+#include "rawicmphelper.h"
 
-#include <netinet/ip_icmp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,36 +32,35 @@ std::string StatusLine(const std::string &key)
     return "?";
 }
 
-std::uint16_t Checksum(const unsigned char *data, std::size_t length)
+// Sends an echo request to 127.0.0.1 on `channel` and waits up to 2 s for
+// its verdict and its reply.
+bool EchoAnswered(int channel)
 {
+    std::array<std::uint8_t, 16> icmp{8, 0, 0, 0, 0x7A, 0x55, 0, 1};
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < length; i += 2)
-        sum += static_cast<std::uint32_t>(data[i] << 8 | data[i + 1]);
+    for (std::size_t i = 0; i < icmp.size(); i += 2)
+        sum += std::uint32_t(icmp[i] << 8 | icmp[i + 1]);
     while (sum >> 16)
         sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
-}
-
-// Sends an echo request to 127.0.0.1 and waits up to 2 s for any ICMP
-// datagram carrying our identifier.
-bool EchoAnswered(winsock::SOCKET s)
-{
-    std::array<unsigned char, 16> request{8, 0, 0, 0, 0x7A, 0x55, 0, 1};
-    const std::uint16_t sum = Checksum(request.data(), request.size());
-    request[2] = static_cast<unsigned char>(sum >> 8);
-    request[3] = static_cast<unsigned char>(sum & 0xFF);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int fd = static_cast<int>(s);
-    if (winsock::sendto(s, reinterpret_cast<const char *>(request.data()), int(request.size()), 0,
-                        reinterpret_cast<sockaddr *>(&to), sizeof to) < 0)
+    icmp[2] = std::uint8_t(~sum >> 8);
+    icmp[3] = std::uint8_t(~sum & 0xFF);
+    icmphelper::TEchoRequest request;
+    request.Length = icmp.size();
+    request.Tag = 1;
+    request.Address = htonl(INADDR_LOOPBACK);
+    std::memcpy(request.Icmp, icmp.data(), icmp.size());
+    const std::size_t size = icmphelper::EchoRequestHeader + icmp.size();
+    if (::send(channel, &request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size))
         return false;
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 2000) > 0) {
-        std::array<unsigned char, 1500> reply{};
-        const ssize_t n = ::recv(fd, reply.data(), reply.size(), 0);
-        if (n >= 28 && reply[24] == 0x7A && reply[25] == 0x55)
+    pollfd ready{channel, POLLIN, 0};
+    while (::poll(&ready, 1, 2000) > 0) {
+        std::array<std::uint8_t, 1024> m{};
+        const ssize_t n = ::recv(channel, m.data(), m.size(), 0);
+        if (n <= 0)
+            return false;
+        const std::size_t at = icmphelper::EchoReplyHeader;
+        if (m[0] == std::uint8_t(icmphelper::TMessage::EchoReply) && n >= ssize_t(at + 28) && m[at + 24] == 0x7A &&
+            m[at + 25] == 0x55)
             return true;
     }
     return false;
@@ -67,10 +68,13 @@ bool EchoAnswered(winsock::SOCKET s)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    winsock::StartRawIcmpHelperAndDropCapabilities();
-    const std::optional<bool> helper = winsock::RawIcmpOptionTest();
+    if (argc != 2)
+        return 2;
+    rawicmp::DropRaisedPrivileges();
+    rawicmp::StartHelper(argv[1]);
+    const std::optional<bool> helper = rawicmp::OptionTest();
     std::printf("helper %s\n", !helper ? "none" : *helper ? "option test passed" : "option test failed");
     for (const char *set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
         std::printf("%s %s\n", set, StatusLine(set).c_str());
@@ -81,19 +85,17 @@ int main()
     const int raw = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     std::printf("raw socket %s\n", raw >= 0 ? "opened" : "refused");
 
-    winsock::WSADATA data{};
-    winsock::WSAStartup(0x0101, &data);
     int opened = 0;
     bool answered = false;
     for (int i = 0; i < 3; ++i) {
-        const winsock::SOCKET s = winsock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-        if (s == winsock::INVALID_SOCKET)
+        const int channel = rawicmp::OpenChannel();
+        if (channel < 0)
             continue;
         ++opened;
         if (i == 0)
-            answered = EchoAnswered(s);
+            answered = EchoAnswered(channel);
     }
-    std::printf("raw sockets %d\necho %s\n", opened, answered ? "answered" : "unanswered");
-    winsock::WSACleanup();
+    std::printf("raw channels %d\necho %s\n", opened, answered ? "answered" : "unanswered");
+    rawicmp::StopHelper();
     return 0;
 }

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# A program file with cap_net_raw (as the package installs it), started by a
-# normal user: the raw ICMP socket goes to a small helper process; the
-# window's process holds no raw socket and no capability, so nothing it
-# loads later (Qt plugins from user-named paths) can use either, and the
-# helper sends nothing but echo requests. Runs in a network namespace of its
-# own, so that the pings to 127.0.0.1 and the watcher stay in it.
-# Usage: privileges.sh <probe> <tavrel> <plugin> <icmp_watch> <scratch dir>
+# The raw-ICMP helper as the package installs it (the only file with
+# cap_net_raw), the window's program beside it, started by a normal user:
+# the window's process holds no raw socket and no capability, so nothing it
+# loads (Qt plugins from user-named paths) can use either, and the helper
+# sends nothing but echo requests. Runs in a network namespace of its own,
+# so that the pings to 127.0.0.1 and the watcher stay in it.
+# Usage: privileges.sh <probe> <tavrel> <tavrel-icmp> <plugin> <icmp_watch> <scratch dir>
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-probe=$1 program=$2 plugin=$3 watch=$4 scratch=$5
+probe=$1 program=$2 helper_program=$3 plugin=$4 watch=$5 scratch=$6
 [[ $(id -u) -eq 0 ]] || skip "setting file capabilities and changing user need root"
 need_tool setcap libcap2-bin
 need_tool setpriv util-linux
@@ -20,17 +20,22 @@ if [[ -z ${TAVREL_PRIVILEGES_NETNS:-} ]]; then
 fi
 ip link set lo up || skip "cannot bring up the namespace's loopback"
 
-# Copies where the normal user can reach them.
+# The package's layout where the normal user can reach it, a helper copy
+# without the capability, and a copy of the probe that was given one by
+# hand (as an old install may have done to the window's program).
 rm -rf "$scratch"
-mkdir -p "$scratch/caps" "$scratch/plain" "$scratch/plugins/generic" "$scratch/out"
-chmod 755 "$scratch" "$scratch/caps" "$scratch/plain" "$scratch/plugins" "$scratch/plugins/generic"
+usr=$scratch/usr helper=$scratch/usr/libexec/tavrel/tavrel-icmp
+mkdir -p "$usr/bin" "$usr/libexec/tavrel" "$scratch/plain" "$scratch/capprobe" "$scratch/plugins/generic" "$scratch/out"
+chmod 755 "$scratch" "$usr" "$usr/bin" "$usr/libexec" "$usr/libexec/tavrel" "$scratch/plain" "$scratch/capprobe" \
+  "$scratch/plugins" "$scratch/plugins/generic"
 chmod 777 "$scratch/out"
-for dir in caps plain; do
-  install -m 755 "$probe" "$scratch/$dir/probe"
-  install -m 755 "$program" "$scratch/$dir/tavrel"
-done
+install -m 755 "$program" "$usr/bin/tavrel"
+install -m 755 "$probe" "$usr/bin/probe"
+install -m 755 "$probe" "$scratch/capprobe/probe"
+install -m 755 "$helper_program" "$helper"
+install -m 755 "$helper_program" "$scratch/plain/tavrel-icmp"
 install -m 644 "$plugin" "$scratch/plugins/generic/libtavrelprobe.so"
-{ setcap cap_net_raw+ep "$scratch/caps/probe" && setcap cap_net_raw+ep "$scratch/caps/tavrel"; } ||
+{ setcap cap_net_raw+ep "$helper" && setcap cap_net_raw+ep "$scratch/capprobe/probe"; } ||
   skip "this file system cannot hold capabilities"
 
 user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
@@ -41,27 +46,35 @@ expect_line() {  # <case> <output> <line>
 none=0000000000000000
 tab=$(printf '\t')
 
-# Normal user, program file with the capability: a helper, no capability
-# left, no raw socket of its own; socket() gives working channels.
-out=$(cd "$scratch" && as_user ./caps/probe 2>&1)
-expect_line "user, capability" "$out" "helper option test passed"
+# Normal user, helper with the capability: it serves; the window's side
+# has no capability and no raw socket of its own; channels work.
+out=$(cd "$scratch" && as_user "$usr/bin/probe" "$helper" 2>&1)
+expect_line "user, helper with capability" "$out" "helper option test passed"
 for set in CapEff CapPrm CapInh CapAmb; do
-  expect_line "user, capability" "$out" "$set $tab$none"
+  expect_line "user, helper with capability" "$out" "$set $tab$none"
 done
-expect_line "user, capability" "$out" "packet socket refused"
-expect_line "user, capability" "$out" "raw socket refused"
-expect_line "user, capability" "$out" "raw sockets 3"
-expect_line "user, capability" "$out" "echo answered"
+expect_line "user, helper with capability" "$out" "packet socket refused"
+expect_line "user, helper with capability" "$out" "raw socket refused"
+expect_line "user, helper with capability" "$out" "raw channels 3"
+expect_line "user, helper with capability" "$out" "echo answered"
 
-# Normal user, no capability: nothing forked, the kernel refuses.
-out=$(cd "$scratch" && as_user ./plain/probe 2>&1)
-expect_line "user, none" "$out" "helper none"
-expect_line "user, none" "$out" "raw sockets 0"
+# Normal user, helper without the capability: no raw way at all.
+out=$(cd "$scratch" && as_user "$usr/bin/probe" "$scratch/plain/tavrel-icmp" 2>&1)
+expect_line "user, helper without capability" "$out" "helper none"
+expect_line "user, helper without capability" "$out" "raw channels 0"
+
+# A window's program file given the capability by hand: gives it up first.
+out=$(cd "$scratch" && as_user "$scratch/capprobe/probe" "$helper" 2>&1)
+for set in CapEff CapPrm CapInh CapAmb; do
+  expect_line "user, program with capability" "$out" "$set $tab$none"
+done
+expect_line "user, program with capability" "$out" "raw socket refused"
+expect_line "user, program with capability" "$out" "echo answered"
 
 # Root keeps what it has; the raw way goes through the helper all the same.
-out=$(cd "$scratch" && ./plain/probe 2>&1)
+out=$(cd "$scratch" && "$usr/bin/probe" "$scratch/plain/tavrel-icmp" 2>&1)
 expect_line "root" "$out" "helper option test passed"
-expect_line "root" "$out" "raw sockets 3"
+expect_line "root" "$out" "raw channels 3"
 expect_line "root" "$out" "echo answered"
 grep -q "^CapEff.*$none" <<<"$out" && fail "root: capabilities dropped"
 
@@ -72,7 +85,7 @@ watcher=$!
 for _ in $(seq 100); do grep -q ready "$wlog" 2>/dev/null && break; sleep 0.05; done
 "${user[@]}" env QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$scratch/plugins" \
   QT_QPA_GENERIC_PLUGINS=tavrelprobe TAVREL_PLUGIN_REPORT="$report" \
-  "$scratch/caps/tavrel" >"$scratch/tavrel.log" 2>&1 &
+  "$usr/bin/tavrel" >"$scratch/tavrel.log" 2>&1 &
 pid=$!
 for _ in $(seq 200); do grep -q "^echo" "$report" 2>/dev/null && break; sleep 0.05; done
 sleep 1
@@ -83,7 +96,7 @@ if [[ ! -r /proc/$pid/status ]]; then
 fi
 helpers=$(cat /proc/"$pid"/task/*/children 2>/dev/null | xargs)
 [[ $helpers =~ ^[0-9]+$ ]] || fail "program: expected one child process, found '$helpers'"
-helper=${helpers%% *}
+helper_pid=${helpers%% *}
 
 # Which process holds the raw socket: only the helper.
 raw_inodes=$(awk 'NR > 1 { print $10 }' /proc/net/raw)
@@ -96,12 +109,13 @@ raw_sockets_of() {
   echo "$n"
 }
 [[ $(raw_sockets_of "$pid") -eq 0 ]] || fail "window's process holds a raw socket"
-[[ $(raw_sockets_of "$helper") -eq 1 ]] || fail "helper holds $(raw_sockets_of "$helper") raw sockets, not 1"
+[[ $(raw_sockets_of "$helper_pid") -eq 1 ]] || fail "helper holds $(raw_sockets_of "$helper_pid") raw sockets, not 1"
 
-# Every capability set of every thread empty; both processes non-dumpable,
-# so that the user they run as cannot look into them (nor ptrace them).
+# Every capability set of every thread empty; the helper non-dumpable, so
+# that the user it runs as cannot look into it (nor ptrace it). The
+# window's process holds nothing worth that.
 nobody=$(id -u nobody)
-for p in "$pid" "$helper"; do
+for p in "$pid" "$helper_pid"; do
   for task in /proc/"$p"/task/*; do
     caps=$(grep -E '^Cap(Inh|Prm|Eff|Amb)' "$task/status" | tr -d '\t')
     for set in CapInh CapPrm CapEff CapAmb; do
@@ -109,16 +123,17 @@ for p in "$pid" "$helper"; do
     done
   done
   [[ $(awk '/^Uid/ { print $2 }' /proc/"$p"/status) -eq $nobody ]] || fail "process $p: not running as nobody"
-  as_user cat /proc/"$p"/environ >/dev/null 2>&1 && fail "process $p: dumpable"
 done
-expect_line "helper" "$(tr -d '\t' </proc/"$helper"/status)" "Seccomp:2"
-expect_line "helper" "$(tr -d '\t' </proc/"$helper"/status)" "NoNewPrivs:1"
+as_user cat /proc/"$helper_pid"/environ >/dev/null 2>&1 && fail "helper: dumpable"
+expect_line "helper" "$(tr -d '\t' </proc/"$helper_pid"/status)" "Seccomp:2"
+expect_line "helper" "$(tr -d '\t' </proc/"$helper_pid"/status)" "NoNewPrivs:1"
+# The window's process never loads the filter's library.
+grep -q libseccomp /proc/"$pid"/maps && fail "window's process maps libseccomp"
 
 # What the plugin saw, and what it got the helper to send.
 out=$(cat "$report" 2>/dev/null)
 expect_line "plugin" "$out" "raw sockets 0"
 expect_line "plugin" "$out" "own raw socket refused"
-expect_line "plugin" "$out" "dumpable 0"
 expect_line "plugin" "$out" "channel taken"
 expect_line "plugin" "$out" "echo answered"
 grep -q IP_HDRINCL <<<"$out" && fail "plugin: $(grep IP_HDRINCL <<<"$out")"
@@ -135,7 +150,7 @@ flood=$(grep -c "^8 0 beee " <<<"$sent")
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 for _ in $(seq 40); do
-  state=$(awk '/^State/ { print $2 }' /proc/"$helper"/status 2>/dev/null)
+  state=$(awk '/^State/ { print $2 }' /proc/"$helper_pid"/status 2>/dev/null)
   [[ -z $state || $state == Z ]] && break
   sleep 0.05
 done

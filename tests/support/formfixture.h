@@ -42,14 +42,29 @@ public:
 #include "Application.h"
 #include "fonts.h"
 #include "netns.h"
+#include "rawicmphelper.h"
 
 #include <cstdio>
+
+// The raw-ICMP helper, started as the program starts it (it reaches raw ICMP
+// where the test runs as root). Says nothing of whether it serves.
+inline bool StartRawIcmpHelper(QString *)
+{
+    (void)rawicmp::StartHelper(TAVREL_ICMP_HELPER_PROGRAM);
+    return true;
+}
+// Private namespaces first, then the helper, so that its raw socket is in them.
+inline bool EnterNamespacesAndStartRawIcmpHelper(QString *whyNot)
+{
+    return netns::EnterPrivateNamespaces(whyNot) && StartRawIcmpHelper(whyNot);
+}
 
 // main() for tests of the window: the program's application object (so that
 // exceptions escaping handlers reach the exception display), style and fonts.
 #define TAVREL_GUI_TEST_MAIN(TestObject)                                                           \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
+        StartRawIcmpHelper(nullptr);                                                               \
         TApplication app(argc, argv);                                                              \
         ApplyProgramLook();                                                                        \
         TestObject tc;                                                                             \
@@ -59,4 +74,4 @@ public:
 // The same for window tests in private namespaces, which are entered first,
 // before any thread exists.
 #define TAVREL_NETNS_GUI_TEST_MAIN(TestObject)                                                     \
-    TAVREL_PREPARED_TEST_MAIN(TestObject, netns::EnterPrivateNamespaces, TApplication, ApplyProgramLook();)
+    TAVREL_PREPARED_TEST_MAIN(TestObject, EnterNamespacesAndStartRawIcmpHelper, TApplication, ApplyProgramLook();)

@@ -1,5 +1,5 @@
 #include "icmp.h"
-#include "icmprules.h"
+#include "icmphelper/rules.h"
 
 #include <QTest>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "icmprules.h"
+#include "rules.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace winsock {
+namespace icmphelper {
 
 // Gives up every capability of the calling thread for good: the bounding
 // set as far as the thread may change it (only with CAP_SETPCAP), the
@@ -9,4 +9,4 @@ namespace winsock {
 // cleared.
 bool DropEveryCapability();
 
-} // namespace winsock
+} // namespace icmphelper

@@ -1,7 +1,9 @@
 #pragma once
 
-// What the raw-ICMP helper process lets through, in either direction. Kept
-// apart from the process itself so that the rules can be tested as tables.
+// What the raw-ICMP helper lets through, in either direction. Kept apart
+// from the program itself so that the rules can be tested as tables.
+
+#include "protocol.h"
 
 #include <chrono>
 #include <cstddef>
@@ -10,15 +12,6 @@
 #include <span>
 
 namespace icmphelper {
-
-// An echo request as the window's process hands it over: the destination
-// (IPv4, network byte order), then the ICMP message as it goes on the wire.
-inline constexpr std::size_t AddressBytes = 4;
-// The ICMP header alone, and the engine's largest request: header, stamp and
-// 255 data bytes.
-inline constexpr std::size_t MinEchoRequest = 8;
-inline constexpr std::size_t MaxEchoRequest = 12 + 255;
-inline constexpr std::size_t MaxRequestMessage = AddressBytes + MaxEchoRequest;
 
 // Whether an echo request may go to `address` (network byte order): no
 // "this network" (0/8), multicast (224/4) or reserved and limited broadcast

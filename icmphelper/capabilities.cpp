@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace winsock {
+namespace icmphelper {
 
 bool DropEveryCapability()
 {
@@ -22,4 +22,4 @@ bool DropEveryCapability()
     return ::syscall(SYS_capset, &header, data.data()) == 0;
 }
 
-} // namespace winsock
+} // namespace icmphelper

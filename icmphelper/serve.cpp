@@ -1,0 +1,266 @@
+#include "serve.h"
+
+#include "protocol.h"
+#include "rules.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <span>
+
+namespace icmphelper {
+namespace {
+
+// Engines of one window process: the main window has one; a few more may
+// be open for a moment while one goes and another comes.
+constexpr int MaxChannels = 16;
+// Identifiers a channel's requests used that its replies may carry.
+constexpr int IdentifiersPerChannel = 4;
+// Replies handed on per wake-up, so that a flood cannot starve requests.
+constexpr int RepliesPerRound = 64;
+
+bool IsSeqpacketPairEnd(int fd)
+{
+    int domain = 0, type = 0;
+    socklen_t length = sizeof domain;
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_UNIX)
+        return false;
+    length = sizeof type;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
+}
+
+// The steady clock's time, read straight from the kernel (the C++
+// run-time's clock is not linked in).
+TRateLimit::Clock::time_point Now()
+{
+    timespec now{};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &now);
+    return TRateLimit::Clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
+template <typename Message>
+bool SendMessage(int fd, const Message &message, std::size_t size = sizeof(Message))
+{
+    return ::send(fd, &message, size, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+class TChannel
+{
+public:
+    int Fd = -1;
+
+    // Only for an identifier a request of this channel left with.
+    void Use(std::uint16_t identifier)
+    {
+        if (Uses(identifier))
+            return;
+        FIdentifiers[FNext] = identifier;
+        FNext = (FNext + 1) % IdentifiersPerChannel;
+        if (FCount < IdentifiersPerChannel)
+            ++FCount;
+    }
+    bool Uses(std::uint16_t identifier) const
+    {
+        for (std::size_t i = 0; i < FCount; ++i) {
+            if (FIdentifiers[i] == identifier)
+                return true;
+        }
+        return false;
+    }
+    void Close()
+    {
+        ::close(Fd);
+        *this = TChannel{};
+    }
+
+private:
+    std::array<std::uint16_t, IdentifiersPerChannel> FIdentifiers{};
+    std::size_t FCount = 0;
+    std::size_t FNext = 0;
+};
+
+class TServer
+{
+public:
+    TServer(int control, int raw) : FControl(control), FRaw(raw), FLimit(Now()) {}
+    void Run();
+
+private:
+    bool ControlMessage();
+    void ChannelMessage(TChannel &channel);
+    TVerdict Send(TChannel &channel, const TEchoRequest &request);
+    void Replies();
+
+    int FControl;
+    int FRaw;
+    TRateLimit FLimit;
+    std::array<TChannel, MaxChannels> FChannels{};
+};
+
+// False when the control socket has ended: read 0 bytes, failed, or did
+// not carry a channel as it must.
+bool TServer::ControlMessage()
+{
+    TAddChannel message;
+    // One byte more than the message, so that a longer one shows.
+    std::array<std::uint8_t, sizeof message + 1> bytes{};
+    iovec part{bytes.data(), bytes.size()};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * 4)> control{};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
+    const ssize_t n = ::recvmsg(FControl, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (n < 0)
+        return errno == EAGAIN || errno == EINTR;
+
+    // Every descriptor that came along is closed, but the one a channel takes.
+    int passed = -1, count = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+            continue;
+        const std::size_t fds = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < fds; ++i, ++count) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            if (passed < 0)
+                passed = fd;
+            else
+                ::close(fd);
+        }
+    }
+    std::memcpy(&message, bytes.data(), sizeof message);
+    const bool whole = n == static_cast<ssize_t>(sizeof message) && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+    if (!whole || message.Type != TMessage::AddChannel || count != 1 || !IsSeqpacketPairEnd(passed)) {
+        if (passed >= 0)
+            ::close(passed);
+        return false;
+    }
+    for (TChannel &channel : FChannels) {
+        if (channel.Fd < 0) {
+            channel.Fd = passed;
+            return true;
+        }
+    }
+    // No room: the window reads the closed channel as its end.
+    ::close(passed);
+    return true;
+}
+
+void TServer::ChannelMessage(TChannel &channel)
+{
+    TEchoRequest request;
+    std::array<std::uint8_t, sizeof request> bytes{};
+    // MSG_TRUNC: the whole length, also of a message longer than the buffer.
+    const ssize_t n = ::recv(channel.Fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n < static_cast<ssize_t>(EchoRequestHeader)) {
+        channel.Close();
+        return;
+    }
+    std::memcpy(&request, bytes.data(), sizeof request);
+    if (request.Type != TMessage::EchoRequest || request.Length > MaxEchoRequest ||
+        static_cast<std::size_t>(n) != EchoRequestHeader + request.Length) {
+        channel.Close();
+        return;
+    }
+    // A window that does not take its verdicts has broken the protocol.
+    if (!SendMessage(channel.Fd, Send(channel, request)))
+        channel.Close();
+}
+
+TVerdict TServer::Send(TChannel &channel, const TEchoRequest &request)
+{
+    TVerdict verdict;
+    verdict.Tag = request.Tag;
+    const std::span<const std::uint8_t> icmp(request.Icmp, request.Length);
+    if (!PingableAddress(request.Address) || !ValidEchoRequest(icmp) || !FLimit.Take(Now())) {
+        verdict.Error = EPERM;
+        return verdict;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = request.Address;
+    if (::sendto(FRaw, icmp.data(), icmp.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
+                 sizeof to) != static_cast<ssize_t>(icmp.size())) {
+        verdict.Error = errno;
+        return verdict;
+    }
+    // Only now may replies to it come back: an identifier no request of
+    // this channel left with is never watched for it.
+    std::uint16_t identifier;
+    std::memcpy(&identifier, &icmp[4], sizeof identifier);
+    channel.Use(identifier);
+    verdict.Sent = 1;
+    return verdict;
+}
+
+void TServer::Replies()
+{
+    for (int i = 0; i < RepliesPerRound; ++i) {
+        TEchoReply reply;
+        // MSG_TRUNC: the datagram's whole length; a longer one is cut.
+        const ssize_t n = ::recv(FRaw, reply.Datagram, sizeof reply.Datagram, MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0)
+            return;
+        reply.Length = static_cast<std::uint16_t>(std::min<std::size_t>(static_cast<std::size_t>(n), MaxEchoReply));
+        const std::optional<std::uint16_t> identifier = EchoReplyIdentifier({reply.Datagram, reply.Length});
+        if (!identifier)
+            continue;
+        for (TChannel &channel : FChannels) {
+            if (channel.Fd < 0 || !channel.Uses(*identifier))
+                continue;
+            // A full channel loses the reply, as a full socket would; a
+            // channel whose other end is gone ends.
+            if (!SendMessage(channel.Fd, reply, EchoReplyHeader + reply.Length) && errno != EAGAIN)
+                channel.Close();
+        }
+    }
+}
+
+void TServer::Run()
+{
+    std::array<pollfd, 2 + MaxChannels> fds{};
+    std::array<TChannel *, MaxChannels> polled{};
+    for (;;) {
+        fds[0] = {FControl, POLLIN, 0};
+        fds[1] = {FRaw, POLLIN, 0};
+        nfds_t count = 2;
+        for (TChannel &channel : FChannels) {
+            if (channel.Fd >= 0) {
+                polled[count - 2] = &channel;
+                fds[count++] = {channel.Fd, POLLIN, 0};
+            }
+        }
+        if (::poll(fds.data(), count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        // Hang-up and errors are read too: the read then says the end.
+        if (fds[0].revents != 0 && !ControlMessage())
+            return;
+        // An error read off the raw socket is cleared, so it cannot spin.
+        if (fds[1].revents != 0)
+            Replies();
+        for (nfds_t i = 2; i < count; ++i) {
+            if (fds[i].revents != 0 && polled[i - 2]->Fd >= 0)
+                ChannelMessage(*polled[i - 2]);
+        }
+    }
+}
+
+} // namespace
+
+void Serve(int control, int raw) { TServer(control, raw).Run(); }
+
+} // namespace icmphelper

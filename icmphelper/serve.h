@@ -1,0 +1,14 @@
+#pragma once
+
+// The helper's work once it is set up: it takes channels on the control
+// socket, sends the echo requests that come on them and hands back the echo
+// replies to their identifiers, as protocol.h says.
+
+namespace icmphelper {
+
+// Serves until the control socket ends (the window's process closed or
+// half-closed its end, or broke the protocol on it). `control` is the
+// helper's end of the control socket, `raw` the raw ICMP socket.
+void Serve(int control, int raw);
+
+} // namespace icmphelper

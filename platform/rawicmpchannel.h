@@ -1,0 +1,69 @@
+#pragma once
+
+// One ping engine's raw ICMP socket: echo requests out, echo replies in.
+// On Linux it is a channel to tavrel-icmp, which holds the socket; a
+// request's verdict (whether it left) arrives later, as replies do, so the
+// event loop never waits for the helper.
+
+#include <QObject>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+
+class QSocketNotifier;
+
+class TRawIcmpChannel : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens a channel; Open() tells whether there is one.
+    explicit TRawIcmpChannel(QObject *parent);
+    ~TRawIcmpChannel() override;
+    TRawIcmpChannel(const TRawIcmpChannel &) = delete;
+    TRawIcmpChannel &operator=(const TRawIcmpChannel &) = delete;
+
+    bool Open() const { return FFd >= 0; }
+
+    // Hands over the echo request `icmp` for `address` (IPv4, network byte
+    // order); its verdict will name `tag`. False when it could not be handed
+    // over (no channel, too long, too many verdicts outstanding).
+    bool Send(std::uint32_t tag, std::uint32_t address, std::span<const std::uint8_t> icmp);
+
+    // What one read of the channel found.
+    struct TIncoming {
+        enum class TKind : std::uint8_t {
+            Nothing, // nothing waiting
+            Verdict, // whether the request `Tag` left (`Sent`)
+            Reply,   // an echo reply, IPv4 header first, in `Datagram`
+            Ended,   // the channel is gone: the helper ended it or broke the protocol
+        };
+        TKind Kind = TKind::Nothing;
+        std::uint32_t Tag = 0;
+        bool Sent = false;
+        // Valid until the next read.
+        std::span<const std::uint8_t> Datagram;
+    };
+    // Reads one message. Once ended, the channel stays so and no longer
+    // signals.
+    TIncoming Receive();
+
+    // Holds any message of the helper's, and a byte more to tell a longer one.
+    static constexpr std::size_t BufferSize = 512;
+
+signals:
+    // A message waits; Receive() reads it.
+    void Readable();
+
+private:
+    void End();
+
+    int FFd = -1;
+    QSocketNotifier *FNotifier = nullptr; // a child
+    // Tags of the requests handed over whose verdict is still to come, in
+    // the order they went.
+    std::deque<std::uint32_t> FAwaited;
+    std::array<std::uint8_t, BufferSize> FBuffer{};
+};
