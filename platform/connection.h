@@ -14,18 +14,22 @@ class QSocketNotifier;
 
 namespace platform {
 
-// True when an IPv4 default route leaves through an interface that is up,
-// has its link (carrier) and is not the loopback, read afresh from the
-// kernel (netlink; where no netlink socket can be had, /proc/net/route and
-// the interfaces' flags). Any failure answers false.
+// True when a default route leaves through an interface that is up, has its
+// link (carrier) and is not the loopback: an IPv4 one, or an IPv6 one whose
+// interface also has a global IPv6 address in use. WinInet asked whether
+// there is a connection, whatever the IP version carries it. Read afresh
+// from the kernel (netlink; where no netlink socket can be had, /proc/net's
+// route tables and IPv6 addresses and the interfaces' flags). Any failure
+// answers false.
 bool InternetConnected();
 
 // Emits Changed() whenever the state InternetConnected() reads may have
 // changed: once as soon as the event loop runs, then when the kernel
-// announces a change of links, addresses or routes (a netlink socket
-// watched by the event loop of the thread it lives on), also when it had to
-// drop announcements. A burst of announcements gives one Changed(), and
-// however busy the tables are, at most one every MinReadSpacing ms.
+// announces a change of links, or of addresses or routes of either IP
+// version (a netlink socket watched by the event loop of the thread it lives
+// on), also when it had to drop announcements. A burst of announcements
+// gives one Changed(), and however busy the tables are, at most one every
+// MinReadSpacing ms.
 // Where no netlink socket can be had, it tries again after 1 s, then ever
 // more rarely, up to every MaxRetryDelay ms, with a Changed() at each try.
 class TConnectionWatch : public QObject
