@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -17,6 +18,7 @@ class TestAboutBoxWithoutGio : public QObject
 {
     Q_OBJECT
 private:
+    static constexpr char ChildVariable[] = "TAVREL_TEST_GIO_CHILD";
     QTemporaryDir FHome;
 
     QString Path(const QString &relative) const { return FHome.filePath(relative); }
@@ -107,9 +109,26 @@ private slots:
     }
 
     // Once GIO is there, the next click loads it and starts the browser;
-    // loaded, it stays.
+    // loaded, it stays. Run in a child of this test (the same program with
+    // only this function): what it loads would otherwise stay for the
+    // functions that need GIO unloaded, whichever order they run in.
     void laterClickLoadsGioForGood()
     {
+        if (qEnvironmentVariableIsEmpty(ChildVariable)) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("laterClickLoadsGioForGood")});
+            QVERIFY(child.waitForStarted());
+            const bool ended = child.waitForFinished(240000);
+            const QByteArray output = child.readAll();
+            if (!ended)
+                child.kill();
+            QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            return;
+        }
         QVERIFY(!GioMapped());
         ClickTheLink();
         QTRY_VERIFY(QFile::exists(Started()));
