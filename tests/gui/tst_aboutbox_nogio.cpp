@@ -2,12 +2,12 @@
 #include "formfixture.h"
 #include "privatedesktop.h"
 #include "gioloading.h"
+#include "ownprocess.h"
 #include "htmlhandler.h"
 #include "linklabel.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,7 +18,6 @@ class TestAboutBoxWithoutGio : public QObject
 {
     Q_OBJECT
 private:
-    static constexpr char ChildVariable[] = "TAVREL_TEST_GIO_CHILD";
     QTemporaryDir FHome;
 
     QString Path(const QString &relative) const { return FHome.filePath(relative); }
@@ -109,26 +108,12 @@ private slots:
     }
 
     // Once GIO is there, the next click loads it and starts the browser;
-    // loaded, it stays. Run in a child of this test (the same program with
-    // only this function): what it loads would otherwise stay for the
-    // functions that need GIO unloaded, whichever order they run in.
+    // loaded, it stays: in a process of its own, since the other functions
+    // need GIO unloaded.
     void laterClickLoadsGioForGood()
     {
-        if (qEnvironmentVariableIsEmpty(ChildVariable)) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("laterClickLoadsGioForGood")});
-            QVERIFY(child.waitForStarted());
-            const bool ended = child.waitForFinished(240000);
-            const QByteArray output = child.readAll();
-            if (!ended)
-                child.kill();
-            QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        if (!RunsInOwnProcess("laterClickLoadsGioForGood"))
             return;
-        }
         QVERIFY(!GioMapped());
         ClickTheLink();
         QTRY_VERIFY(QFile::exists(Started()));
