@@ -51,6 +51,9 @@ public:
     void Grab(QWidget *window, const QString &name)
     {
         (void)QTest::qWaitForWindowExposed(window);
+        // Events from the X server after the map (a dialog's focus among
+        // them) are not tied to anything to wait for; give them a moment.
+        QTest::qWait(300);
         // Every paint asked for is done now and sent to the X server; the
         // grab's own round trip on the same connection comes after it, so
         // it reads those pixels however slow the machine is.
