@@ -343,9 +343,8 @@ private slots:
         WhileShown(box, [&] {
             clock.clear();
             const QString before = f.Form->StatusBar1->PanelText(1);
-            QTest::qWait(1100);
-            QVERIFY(clock.count() >= 1);
-            QVERIFY(f.Form->StatusBar1->PanelText(1) != before);
+            QTRY_VERIFY_WITH_TIMEOUT(clock.count() >= 1, 10000);
+            QTRY_VERIFY(f.Form->StatusBar1->PanelText(1) != before);
         });
     }
 

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 #include "privatedesktop.h"
 #include "gioloading.h"
+#include "ownprocess.h"
 #include "htmlhandler.h"
 #include "linklabel.h"
 
@@ -107,9 +108,12 @@ private slots:
     }
 
     // Once GIO is there, the next click loads it and starts the browser;
-    // loaded, it stays.
+    // loaded, it stays: in a process of its own, since the other functions
+    // need GIO unloaded.
     void laterClickLoadsGioForGood()
     {
+        if (!RunsInOwnProcess("laterClickLoadsGioForGood"))
+            return;
         QVERIFY(!GioMapped());
         ClickTheLink();
         QTRY_VERIFY(QFile::exists(Started()));

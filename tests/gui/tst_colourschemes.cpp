@@ -51,7 +51,15 @@ public:
     void Grab(QWidget *window, const QString &name)
     {
         (void)QTest::qWaitForWindowExposed(window);
-        QTest::qWait(300); // every paint sent and drawn
+        // Events from the X server after the map (a dialog's focus among
+        // them) are not tied to anything to wait for; give them a moment.
+        QTest::qWait(300);
+        // Every paint asked for is done now and sent to the X server; the
+        // grab's own round trip on the same connection comes after it, so
+        // it reads those pixels however slow the machine is.
+        QCoreApplication::sendPostedEvents();
+        window->repaint();
+        QCoreApplication::sendPostedEvents();
         // From the screen, as the user sees it (a tooltip's own window
         // cannot be read back on its own).
         const QRect area = window->geometry();

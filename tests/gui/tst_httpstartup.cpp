@@ -4,6 +4,7 @@
 #include "formfixture.h"
 #include "httperrors.h"
 #include "memo.h"
+#include "ownprocess.h"
 #include "winsock.h"
 
 #include <QLineEdit>
@@ -17,9 +18,11 @@ private slots:
     void clientEndsItsSocketStartup()
     {
         // Without any other user, the client's own start-up is what lets
-        // sockets be made, and it ends with the client. First of all cases:
-        // the socket interface layer's start-up, once made, lasts for the
-        // whole process.
+        // sockets be made, and it ends with the client. In a process of its
+        // own: the socket interface layer's start-up, once made (as the
+        // other functions make it), lasts for the whole process.
+        if (!RunsInOwnProcess("clientEndsItsSocketStartup"))
+            return;
         {
             TNMHTTP client(nullptr);
             const winsock::SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);

@@ -60,11 +60,14 @@ private slots:
         TForm1 &form = *f.Form;
         form.edt_hostname->setText(QStringLiteral("192.0.2.1"));
         f.Click(form.xping);
-        QTest::qWait(600);
+        // Part of the interval goes by; a Start now must not begin a new one.
+        QTRY_VERIFY(form.Timer->remainingTime() < 500);
         form.PingPing(form.Ping, 0, 0, 1);
         form.edt_hostname->setText(QStringLiteral("192.0.2.2"));
-        f.Click(form.xping);
-        QVERIFY(form.Timer->remainingTime() < 500);
+        const int remaining = form.Timer->remainingTime();
+        f.Click(form.xping); // handled at once: no event runs in between
+        QVERIFY2(form.Timer->remainingTime() <= remaining,
+                 qPrintable(QStringLiteral("%1 ms left, %2 before").arg(form.Timer->remainingTime()).arg(remaining)));
         QCOMPARE(form.Ping->Hostname(), QStringLiteral("192.0.2.2"));
         QCOMPARE(form.mem_out->Count(), 0);
         form.edt_hostname->clear();

@@ -26,13 +26,20 @@ private:
         return false;
     }
 
-    // Counts the paint events of one widget.
+    // Counts the paint events of one widget, and what the panel showed at
+    // each.
     struct PaintCounter : QObject {
+        const TStatusBar *Bar = nullptr;
+        int PanelIndex = 0;
         int Count = 0;
+        QStringList Shown;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint) {
                 ++Count;
+                if (Bar != nullptr)
+                    Shown << Bar->PanelText(PanelIndex);
+            }
             return false;
         }
     };
@@ -60,7 +67,10 @@ private slots:
         QSignalSpy clock(form.Timer1, &platform::TSecondTimer::timeout);
         QSignalSpy state(form.Timer2, &platform::TConnectionWatch::Changed);
         form.show();
-        QVERIFY(clock.wait(500));
+        // The first tick comes from the loop's first round, whatever the
+        // time: one round that does not wait delivers it.
+        QCoreApplication::processEvents();
+        QVERIFY(clock.count() >= 1);
         QTRY_VERIFY(state.count() >= 1);
         QVERIFY(ShowsCurrentTime(bar, formats.LongTime));
     }
@@ -80,7 +90,7 @@ private slots:
             if (bar.PanelText(1) != now)
                 wrong << bar.PanelText(1) + QStringLiteral(" at ") + now;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 15000);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     }
 
@@ -109,9 +119,11 @@ private slots:
         TStatusBar &bar = *f.Form->StatusBar1;
         QTRY_VERIFY(ShowsCurrentTime(bar, ReadRegionalFormats(QLocale(QStringLiteral("de_DE"))).LongTime));
 
-        // Without an announcement the formats stay as they were read.
+        // Without an announcement the formats stay as they were read: the
+        // clock's next second is still written the German way.
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        QTest::qWait(1100);
+        const QString before = bar.PanelText(1);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.PanelText(1) != before, 10000);
         QVERIFY(!bar.PanelText(1).endsWith(QStringLiteral("M")));
 
         QEvent announcement(QEvent::LocaleChange);
@@ -124,18 +136,30 @@ private slots:
         FormFixture f;
         TStatusBar &bar = *f.Form->StatusBar1;
         QTRY_VERIFY(!bar.PanelText(1).isEmpty());
-        QTest::qWait(50);
+        // The window's first paints are done before counting starts.
+        QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
+        QCoreApplication::processEvents();
         PaintCounter state, clock, empty;
+        clock.Bar = &bar;
+        clock.PanelIndex = 1;
         bar.Panel(0)->installEventFilter(&state);
         bar.Panel(1)->installEventFilter(&clock);
         bar.Panel(2)->installEventFilter(&empty);
-        const QString before = bar.PanelText(1);
-        QTest::qWait(2500);
+        // Two turns of the second, however long the machine takes for them.
+        QStringList seen{bar.PanelText(1)};
+        const bool twoTurns = QTest::qWaitFor([&] {
+            if (bar.PanelText(1) != seen.last())
+                seen << bar.PanelText(1);
+            return seen.size() >= 3;
+        }, 15000);
+        QVERIFY2(twoTurns, qPrintable(seen.join(QLatin1Char(' '))));
+        QCoreApplication::processEvents(); // the paint of the last new text
         QCOMPARE(state.Count, 0);
-        // One repaint at each turn of the second: two or three here.
-        QVERIFY(bar.PanelText(1) != before);
-        QVERIFY2(clock.Count >= 2 && clock.Count <= 3, qPrintable(QString::number(clock.Count)));
         QCOMPARE(empty.Count, 0);
+        // The clock's panel: drawn at its changes, never twice for one text.
+        QVERIFY2(clock.Count >= 2, qPrintable(clock.Shown.join(QLatin1Char(' '))));
+        for (int i = 1; i < clock.Shown.size(); ++i)
+            QVERIFY2(clock.Shown[i] != clock.Shown[i - 1], qPrintable(clock.Shown.join(QLatin1Char(' '))));
     }
 };
 

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -48,6 +51,27 @@ void WhenModalShown(const std::function<void(QWidget *)> &whileShown)
         (void)QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 10000);
         whileShown(modal);
     });
+}
+
+// On its way out, Qt's Wayland platform ends EGL (eglTerminate), and
+// Mesa's EGL then unloads its driver (libEGL_mesa, the DRI driver of the
+// machine's graphics: swrast_dri.so without a GPU, another with one)
+// before the process ends. The leak check at the process's end then no
+// longer scans those libraries' globals and cannot name their code: what
+// they still point to is reported as leaked by "<unknown module>", and a
+// rule naming the library cannot match. Which libraries those are depends
+// on the machine, so every library loaded by now (EGL and its driver
+// among them) is made to stay until the process ends: the check then
+// sees them as they are, and a leak in one of them carries its name.
+void KeepLoadedLibrariesToTheEnd()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+                (void)dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 void CheckTheWindow()
@@ -101,6 +125,7 @@ void CheckTheWindow()
     form.Info1->trigger();
     Report("about box", aboutShown && !Form2->isVisible());
 
+    KeepLoadedLibrariesToTheEnd();
     std::puts("closing");
     std::fflush(stdout);
     form.Beenden1->trigger();

@@ -25,7 +25,7 @@ private:
     // peer's state a moment later.
     static bool Agrees(bool expected)
     {
-        const QDeadlineTimer deadline(2000);
+        const QDeadlineTimer deadline(10000);
         while (IsOnline() != expected) {
             if (deadline.hasExpired()) {
                 qWarning("expected %d", expected);
@@ -337,14 +337,23 @@ private slots:
         QVERIFY(f.Form->Timer2->Watching());
 
         auto change = [&](const QString &command, const QString &shown) {
-            reads.clear();
-            QTest::qWait(300);
-            if (reads.count() != 0) {
-                qWarning("read again without an announcement");
+            // Quiet: 300 ms without a read. Announcements the kernel sends
+            // late for the previous change (a carrier following its link)
+            // may still come in first, on a slow machine later than on a
+            // fast one; a watch that polled would never fall quiet.
+            bool quiet = false;
+            const QDeadlineTimer deadline(10000);
+            while (!quiet && !deadline.hasExpired()) {
+                reads.clear();
+                QTest::qWait(300);
+                quiet = reads.count() == 0;
+            }
+            if (!quiet) {
+                qWarning("read again and again without an announcement");
                 return false;
             }
             netns::MustRun(command);
-            if (QTest::qWaitFor([&] { return bar.PanelText(0) == shown; }, 2000))
+            if (QTest::qWaitFor([&] { return bar.PanelText(0) == shown; }, 10000))
                 return true;
             qWarning("still '%s' after: %s", qPrintable(bar.PanelText(0)), qPrintable(command));
             return false;

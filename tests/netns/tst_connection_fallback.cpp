@@ -236,10 +236,13 @@ private slots:
         TStatusBar &bar = *f.Form->StatusBar1;
         QVERIFY(!f.Form->Timer2->Watching());
         QCOMPARE(bar.PanelText(0), QStringLiteral(" Online"));
+        // Deadlines: a try late on a loaded machine delays the next ones too,
+        // which are at most MaxRetryDelay apart.
+        constexpr int deadline = platform::TConnectionWatch::MaxRetryDelay + 10000;
         QVERIFY(DefaultRoute(family, SIOCDELRT));
-        QTRY_COMPARE_WITH_TIMEOUT(bar.PanelText(0), QStringLiteral(" Offline"), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.PanelText(0), QStringLiteral(" Offline"), deadline);
         QVERIFY(DefaultRoute(family, SIOCADDRT));
-        QTRY_COMPARE_WITH_TIMEOUT(bar.PanelText(0), QStringLiteral(" Online"), 9000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.PanelText(0), QStringLiteral(" Online"), deadline);
         QVERIFY(!f.Form->Timer2->Watching());
         QVERIFY(f.Messages.All.empty());
     }

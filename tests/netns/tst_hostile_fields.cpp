@@ -203,7 +203,11 @@ private slots:
         f.Form->Timer->stop();
         for (int tick = 0; tick < 2; ++tick)
             CallHandler([&] { f.Form->TimerTimer(f.Form->Timer); });
-        QTest::qWait(300);
+        // The raw way's answers come in through the event loop.
+        if (answers)
+            QTRY_VERIFY_WITH_TIMEOUT(f.Form->mem_out->Count() > 0, 10000);
+        else
+            QTest::qWait(300); // time for a wrong line to show
         QVERIFY2(f.Messages.All.empty(), qPrintable(FirstShown(f.Messages)));
         QCOMPARE(f.Form->mem_out->Count() > 0, answers);
         for (int i = 0; i < f.Form->mem_out->Count(); ++i)

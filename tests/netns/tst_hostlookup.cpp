@@ -2,6 +2,7 @@
 #include "NMHTTP.h"
 #include "hostlookup.h"
 #include "httperrors.h"
+#include "ownprocess.h"
 #include "testdns.h"
 
 #include <QDir>
@@ -139,9 +140,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), FThreads, 20000);
     }
 
-    // Last: quitting the application's loops leaves no later loop running.
+    // In a process of its own: quitting the application's loops leaves no
+    // later loop running.
     void quitWhileLookingUpAbortsTheFetch()
     {
+        if (!RunsInOwnProcess("quitWhileLookingUpAbortsTheFetch"))
+            return;
         UseSilentServer();
         QTRY_COMPARE(ThreadCount(), FThreads);
         TNMHTTP client(nullptr);

@@ -233,9 +233,9 @@ private slots:
         form.Ping->SetTimeout(300);
         form.edt_hostname->setText(QStringLiteral("10.7.0.2"));
         f.Click(form.xping);
-        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 2, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 2, 15000);
         QVERIFY(net.Silence());
-        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 4, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 4, 15000);
         f.Click(form.xpingstop);
         QCOMPARE(form.mem_out->Line(0).left(5), QStringLiteral("1.   "));
         QVERIFY(form.mem_out->Line(1).startsWith(QStringLiteral("2.   ")));

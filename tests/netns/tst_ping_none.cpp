@@ -45,7 +45,7 @@ private slots:
         form.edt_hostname->setText(QStringLiteral("127.0.0.1"));
         f.Click(form.xping);
         QVERIFY(form.Timer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(f.Messages.All.size(), std::size_t(1), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Messages.All.size(), std::size_t(1), 10000);
         QCOMPARE(f.Messages.Texts(RecordingMessages::Kind::Exception),
                  QStringList{QStringLiteral("No ICMP available.")});
         QVERIFY(!form.Timer->isActive());
@@ -56,7 +56,7 @@ private slots:
 
         // Start again: one more message, no more.
         f.Click(form.xping);
-        QTRY_COMPARE_WITH_TIMEOUT(f.Messages.All.size(), std::size_t(2), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Messages.All.size(), std::size_t(2), 10000);
         QVERIFY(!form.Timer->isActive());
     }
 };

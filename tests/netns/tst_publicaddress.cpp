@@ -1,6 +1,7 @@
 #include "NMHTTP.h"
 #include "Unit1.h"
 #include "formfixture.h"
+#include "ownprocess.h"
 #include "lxbutton.h"
 #include "memo.h"
 #include "scriptedserver.h"
@@ -226,9 +227,12 @@ private slots:
         QTRY_VERIFY(server.ClosedByClient(0));
     }
 
-    // Last: it runs the application's own loop and quits it.
+    // In a process of its own: it runs the application's own loop and
+    // quits it, which leaves no later loop running.
     void closingTheWindowEndsTheFetch()
     {
+        if (!RunsInOwnProcess("closingTheWindowEndsTheFetch"))
+            return;
         TScriptedServer server(FNet->Peer, 80, {{QByteArray(), true, 0ms, false, true}});
         TWindow w;
         w.Form->Edit10->setText(QStringLiteral("unchanged"));

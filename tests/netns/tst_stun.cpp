@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "formfixture.h"
 #include "lxbutton.h"
+#include "ownprocess.h"
 #include "memo.h"
 #include "netns.h"
 #include "scriptedserver.h"
@@ -369,9 +370,12 @@ private slots:
         QVERIFY(w.Messages.All.empty());
     }
 
-    // Last: it runs the application's own loop and quits it.
+    // In a process of its own: it runs the application's own loop and
+    // quits it, which leaves no later loop running.
     void closingTheWindowEndsTheSearch()
     {
+        if (!RunsInOwnProcess("closingTheWindowEndsTheSearch"))
+            return;
         WriteSettings("StunServers=203.0.113.5\n");
         TWindow w;
         w.Form->Edit10->setText(QStringLiteral("unchanged"));

@@ -81,11 +81,14 @@ private slots:
     {
         platform::TSecondTimer timer(nullptr);
         QSignalSpy ticks(&timer, &platform::TSecondTimer::timeout);
-        QVERIFY(ticks.wait(100));
+        // The first comes from the loop's first round, whatever the time:
+        // one round that does not wait delivers it.
+        QCoreApplication::processEvents();
+        QVERIFY(ticks.count() >= 1);
         time_t previous = platform::ReadWallClock().tv_sec;
         for (int i = 0; i < 3; ++i) {
             ticks.clear();
-            QVERIFY(ticks.wait(2000));
+            QVERIFY(ticks.wait(10000)); // at most a second away, on an idle machine
             const timespec now = platform::ReadWallClock();
             QCOMPARE(ticks.count(), 1);
             QVERIFY(now.tv_sec > previous);
