@@ -4,6 +4,7 @@
 #include "linelist.h"
 #include "lxbutton.h"
 #include "netns.h"
+#include "rawicmphelper.h"
 #include "testdns.h"
 
 #include <QLineEdit>
@@ -105,6 +106,9 @@ class TestHostileFields : public QObject
     }
 
 private slots:
+    // A raw-ICMP helper of its own for each case, as a new start of the
+    // program would have: its own allowance of requests.
+    void init() { QVERIFY(rawicmp::StartHelper(TAVREL_ICMP_HELPER_PROGRAM)); }
     void initTestCase()
     {
         FDns = testdns::StartServer();

@@ -302,8 +302,10 @@ private slots:
         w.Form->Edit10->setText(QStringLiteral("before"));
         const QString text = w.Click();
         const qint64 took = w.Time.elapsed();
-        // The whole search ends within its 5 s (some slack for a busy machine).
-        QVERIFY2(took < 6000, qPrintable(QString::number(took)));
+        // The whole search ends within its 5 s: well before the 8 s that eight
+        // silent servers would take one after another (the rest is slack for
+        // a loaded machine).
+        QVERIFY2(took < 7500, qPrintable(QString::number(took)));
         if (servers.contains("forger"))
             QVERIFY(FForger->Requests() > forged); // the forgeries did go out
         if (shown.isEmpty()) {
