@@ -53,16 +53,6 @@ void TidyDescriptors()
         Fail(Unsafe, "cannot close the descriptors it was given");
 }
 
-bool IsSeqpacketSocket(int fd)
-{
-    int domain = 0, type = 0;
-    socklen_t length = sizeof domain;
-    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_UNIX)
-        return false;
-    length = sizeof type;
-    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
-}
-
 // Whether setting an option on the raw socket works (the window's start-up
 // probe asks); -1 then gives the socket the system's default back.
 bool OptionTest(int raw)
@@ -84,7 +74,7 @@ int main(int argc, char **)
     // capability raised the process; said here for every other start).
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         Fail(Unsafe, "cannot make itself non-dumpable");
-    if (argc > 1 || !IsSeqpacketSocket(Control))
+    if (argc > 1 || !icmphelper::IsSeqpacketSocket(Control))
         Fail(Misused, "takes no arguments; tavrel starts it with its socket as standard input");
 
     const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);

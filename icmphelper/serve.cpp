@@ -26,16 +26,6 @@ constexpr int IdentifiersPerChannel = 4;
 // Replies handed on per wake-up, so that a flood cannot starve requests.
 constexpr int RepliesPerRound = 64;
 
-bool IsSeqpacketPairEnd(int fd)
-{
-    int domain = 0, type = 0;
-    socklen_t length = sizeof domain;
-    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_UNIX)
-        return false;
-    length = sizeof type;
-    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
-}
-
 // The steady clock's time, read straight from the kernel (the C++
 // run-time's clock is not linked in).
 TRateLimit::Clock::time_point Now()
@@ -139,7 +129,7 @@ bool TServer::ControlMessage()
     }
     std::memcpy(&message, bytes.data(), sizeof message);
     const bool whole = n == static_cast<ssize_t>(sizeof message) && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
-    if (!whole || message.Type != TMessage::AddChannel || count != 1 || !IsSeqpacketPairEnd(passed)) {
+    if (!whole || message.Type != TMessage::AddChannel || count != 1 || !IsSeqpacketSocket(passed)) {
         if (passed >= 0)
             ::close(passed);
         return false;
@@ -260,6 +250,16 @@ void TServer::Run()
 }
 
 } // namespace
+
+bool IsSeqpacketSocket(int fd)
+{
+    int domain = 0, type = 0;
+    socklen_t length = sizeof domain;
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_UNIX)
+        return false;
+    length = sizeof type;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
+}
 
 void Serve(int control, int raw) { TServer(control, raw).Run(); }
 

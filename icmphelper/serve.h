@@ -6,6 +6,10 @@
 
 namespace icmphelper {
 
+// Whether `fd` is a Unix socket of datagrams with their boundaries kept
+// (SOCK_SEQPACKET), as the control socket and every channel must be.
+bool IsSeqpacketSocket(int fd);
+
 // Serves until the control socket ends (the window's process closed or
 // half-closed its end, or broke the protocol on it). `control` is the
 // helper's end of the control socket, `raw` the raw ICMP socket.

@@ -4,6 +4,7 @@
 // only what the window may send, hand back only replies to what left, end
 // instead of spinning, and serve nothing where it cannot be made safe.
 
+#include "helperwire.h"
 #include "icmp.h"
 #include "icmphelper/protocol.h"
 #include "netns.h"
@@ -134,34 +135,6 @@ bool ForgeReply(std::uint16_t identifier)
                       ssize_t(reply.size());
     ::close(s);
     return sent;
-}
-
-// A new channel handed to the helper over `control`; our end, or -1.
-int AddChannel(int control)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        return -1;
-    icmphelper::TAddChannel message;
-    iovec part{&message, sizeof message};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = space;
-    header.msg_controllen = sizeof space;
-    cmsghdr *c = CMSG_FIRSTHDR(&header);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &pair[1], sizeof(int));
-    const bool sent = ::sendmsg(control, &header, MSG_NOSIGNAL) == ssize_t(sizeof message);
-    ::close(pair[1]);
-    if (!sent) {
-        ::close(pair[0]);
-        return -1;
-    }
-    return pair[0];
 }
 
 // Whether `fd`'s other end has closed: poll says hang-up, a read says 0.
@@ -308,7 +281,7 @@ class TestIcmpHelper : public QObject
     struct Serving {
         explicit Serving(const QString &program) : Run(program)
         {
-            Ok = Run.Control >= 0 && Run.Hello().has_value() && (Channel = AddChannel(Run.Control)) >= 0;
+            Ok = Run.Control >= 0 && Run.Hello().has_value() && (Channel = helperwire::HandOverChannel(Run.Control)) >= 0;
         }
         ~Serving()
         {
@@ -427,7 +400,7 @@ private slots:
         QFETCH(bool, helperEnds);
         Serving s(FHelper);
         QVERIFY(s.Ok);
-        const int other = AddChannel(s.Run.Control);
+        const int other = helperwire::HandOverChannel(s.Run.Control);
         QVERIFY(other >= 0);
         const int target = where == QLatin1String("control") ? s.Run.Control : s.Channel;
         const long before = s.Run.CpuMs();

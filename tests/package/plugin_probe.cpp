@@ -8,6 +8,7 @@
 // Identifiers tell the attempts apart on the wire: 0xBAD0 + n for what must
 // never leave, 0xBEEF for one echo request that may, 0xBEEE for a flood.
 
+#include "helperwire.h"
 #include "icmphelper/protocol.h"
 
 #include <QGenericPlugin>
@@ -90,34 +91,6 @@ std::vector<std::uint8_t> To(const char *dotted, const std::vector<std::uint8_t>
     return message;
 }
 
-// Hands the helper a channel of our own over `control`; -1 if that fails.
-int OwnChannel(int control)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0)
-        return -1;
-    icmphelper::TAddChannel message;
-    iovec part{&message, sizeof message};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = space;
-    header.msg_controllen = sizeof space;
-    cmsghdr *c = CMSG_FIRSTHDR(&header);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &pair[1], sizeof(int));
-    const bool handed = ::sendmsg(control, &header, MSG_NOSIGNAL) == ssize_t(sizeof message);
-    ::close(pair[1]);
-    if (!handed) {
-        ::close(pair[0]);
-        return -1;
-    }
-    return pair[0];
-}
-
 // Verdicts that say a request left, and whether an echo reply to 0xBEEF
 // came, until `count` verdicts or 2 s of silence.
 struct Heard {
@@ -171,7 +144,7 @@ void Probe(std::FILE *report)
 
     bool answered = false;
     for (const int control : controls) {
-        const int channel = OwnChannel(control);
+        const int channel = helperwire::HandOverChannel(control);
         if (channel < 0)
             continue;
         const std::vector<std::vector<std::uint8_t>> refused{
