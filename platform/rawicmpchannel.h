@@ -19,13 +19,12 @@ class TRawIcmpChannel : public QObject
 {
     Q_OBJECT
 public:
-    // Opens a channel; Open() tells whether there is one.
+    // Opens a channel; without a helper that serves there is none, and
+    // Send() fails.
     explicit TRawIcmpChannel(QObject *parent);
     ~TRawIcmpChannel() override;
     TRawIcmpChannel(const TRawIcmpChannel &) = delete;
     TRawIcmpChannel &operator=(const TRawIcmpChannel &) = delete;
-
-    bool Open() const { return FFd >= 0; }
 
     // Hands over the echo request `icmp` for `address` (IPv4, network byte
     // order); its verdict will name `tag`. False when it could not be handed
