@@ -1,7 +1,6 @@
 #include "Exception.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <memory>
@@ -27,12 +26,4 @@ QString ExceptionMessage(const std::exception &e)
     if (const auto *own = dynamic_cast<const Exception *>(&e))
         return own->Message();
     return QString::fromLocal8Bit(e.what());
-}
-
-quintptr ModuleRelativeAddress(const void *address)
-{
-    Dl_info info{};
-    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr)
-        return 0;
-    return reinterpret_cast<quintptr>(address) - reinterpret_cast<quintptr>(info.dli_fbase);
 }
