@@ -11,12 +11,16 @@
 
 namespace {
 
-void AddFonts(std::initializer_list<const char *> files)
+// Linux desktops lack Windows' Tahoma and MS Sans Serif; Wine's
+// look-alikes stand in where they are installed. Windows has the real ones.
+void AddFonts([[maybe_unused]] std::initializer_list<const char *> files)
 {
+#ifndef Q_OS_WIN
     for (const char *file : files) {
         if (QFile::exists(QString::fromLatin1(file)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     }
+#endif
 }
 
 } // namespace

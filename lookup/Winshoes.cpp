@@ -48,7 +48,7 @@ std::uint32_t TWinshoe::HostToIP(const QString &AHost, QString &AIPAddress)
 
     // No host has a NUL in its name.
     if (HasNul(AHost))
-        RaiseSocketError(winsock::WSAHOST_NOT_FOUND);
+        RaiseSocketError(WSAHOST_NOT_FOUND);
 
     const QByteArray host = LibraryText(AHost);
     const std::uint32_t address = GWinsockIntf->InetAddr(host.constData());
@@ -57,14 +57,14 @@ std::uint32_t TWinshoe::HostToIP(const QString &AHost, QString &AIPAddress)
 
     const winsock::HOSTENT *entry = GWinsockIntf->GetHostByName(host.constData());
     if (entry == nullptr) {
-        CheckSocketResult(winsock::SOCKET_ERROR);
+        CheckSocketResult(SOCKET_ERROR);
         return winsock::INADDR_NONE_VALUE;
     }
     // An entry without a single address of four bytes: the name exists, but
     // not with an IPv4 address.
     const std::vector<std::uint32_t> addresses = winsock::HostEntryAddresses(entry);
     if (addresses.empty())
-        RaiseSocketError(winsock::WSANO_DATA);
+        RaiseSocketError(WSANO_DATA);
 
     AIPAddress = FormatDottedQuad(addresses.front());
     return addresses.front();
@@ -89,14 +89,14 @@ QString TWinshoe::IPToHost(const QString &AIPAddress)
         if (entry->h_name != nullptr)
             result = QString::fromLocal8Bit(entry->h_name);
     } else {
-        CheckSocketResult(winsock::SOCKET_ERROR, {winsock::WSANO_DATA});
+        CheckSocketResult(SOCKET_ERROR, {WSANO_DATA});
     }
     return result;
 }
 
 bool TWinshoe::CheckSocketResult(std::int32_t AResult, const std::vector<std::int32_t> &AIgnore)
 {
-    if (AResult != winsock::SOCKET_ERROR)
+    if (AResult != SOCKET_ERROR)
         return false;
     const std::int32_t error = GWinsockIntf->LastError();
     if (std::find(AIgnore.begin(), AIgnore.end(), error) != AIgnore.end())

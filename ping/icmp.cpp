@@ -24,10 +24,18 @@ namespace {
 bool IcmpDllLoaded = false;
 
 constexpr std::uint32_t HourLength = 3'600'000;
-constexpr std::int32_t TimedOut = icmpdll::IP_REQ_TIMED_OUT;
+constexpr std::int32_t TimedOut = IP_REQ_TIMED_OUT;
 constexpr std::uint8_t Fill = 0xA7;
 constexpr std::uint8_t EchoReplyType = 0;
 constexpr std::uint8_t EchoRequestType = 8;
+
+// Room for the echo functions' answer: the record, the echoed data and 8
+// bytes more. 44 bytes more than the data held the 32-bit record; 64-bit
+// Windows' record is larger and needs more, or every echo fails.
+std::int32_t EchoReplyBufferSize(std::uint8_t blocksize)
+{
+    return std::max<std::int32_t>(blocksize + 44, sizeof(icmpdll::ICMP_ECHO_REPLY) + blocksize + 8);
+}
 
 // Byte layout of a received raw datagram: IPv4 header, then the ICMP message.
 constexpr int IpVersionAndLength = 0;
@@ -107,27 +115,27 @@ std::int32_t HourMilliseconds()
 // --- TICMP -------------------------------------------------------------
 
 TICMP::TICMP(QObject *owner)
-    : QObject(owner), FIcmpHandle(icmpdll::INVALID_HANDLE_VALUE),
+    : QObject(owner), FIcmpHandle(INVALID_HANDLE_VALUE),
       FIdentifier(static_cast<std::uint16_t>(QRandomGenerator::system()->generate()))
 {
 }
 
 TICMP::~TICMP()
 {
-    if (FIcmpHandle != icmpdll::INVALID_HANDLE_VALUE)
+    if (FIcmpHandle != INVALID_HANDLE_VALUE)
         icmpdll::IcmpCloseHandle(FIcmpHandle);
 }
 
 void TICMP::SendPing()
 {
     FStopped = false;
-    FReplySize = FBlocksize + 44;
+    FReplySize = EchoReplyBufferSize(FBlocksize);
     FAddress = ResolveHostAddr(FHostname);
 }
 
 void TICMP::OpenEchoHandle()
 {
-    if (FIcmpHandle == icmpdll::INVALID_HANDLE_VALUE)
+    if (FIcmpHandle == INVALID_HANDLE_VALUE)
         FIcmpHandle = icmpdll::IcmpCreateFile();
 }
 
@@ -186,10 +194,10 @@ void TPing::SendPing()
 void TPing::SendByEchoFunctions()
 {
     OpenEchoHandle();
-    FReplySize = FBlocksize + 44;
+    FReplySize = EchoReplyBufferSize(FBlocksize);
     const std::vector<std::uint8_t> request(FBlocksize, Fill);
     std::vector<std::uint8_t> reply(static_cast<std::size_t>(FReplySize));
-    icmpdll::IP_OPTION_INFORMATION options;
+    icmpdll::IP_OPTION_INFORMATION options{};
     options.Ttl = FTimeToLive;
     if (FStopped)
         return;
@@ -209,7 +217,7 @@ void TPing::SendByEchoFunctions()
         OnPing(this, static_cast<std::int32_t>(record.Status), static_cast<std::int32_t>(record.Address),
                static_cast<std::int32_t>(record.RoundTripTime));
     // Every answer that got its round-trip line counts, whoever sent it.
-    if (record.Status == icmpdll::IP_SUCCESS) {
+    if (record.Status == IP_SUCCESS) {
         ++FReceived;
         AddRoundTrip(static_cast<std::int32_t>(record.RoundTripTime));
     }

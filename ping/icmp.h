@@ -4,6 +4,7 @@
 // socket or the echo functions, as the start-up probe found ICMP reachable.
 
 #include "Exception.h"
+#include "icmpdll.h"
 #include "pendingrequests.h"
 #include "pingfigures.h"
 
@@ -103,7 +104,7 @@ protected:
     void OpenEchoHandle();
     void OpenRawSocket();
 
-    std::uint32_t FIcmpHandle;
+    icmpdll::HANDLE FIcmpHandle;
     // The raw socket, opened at the first raw request; a child.
     TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;

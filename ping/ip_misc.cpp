@@ -12,8 +12,8 @@ void StartupSockets()
     winsock::WSADATA data;
     const int result = winsock::WSAStartup(0x0101, &data);
     // Any other failure still counts as started, and gets its clean-up.
-    SocketsStarted = result != winsock::WSAEINVAL && result != winsock::WSASYSNOTREADY &&
-                     result != winsock::WSAVERNOTSUPPORTED;
+    SocketsStarted = result != WSAEINVAL && result != WSASYSNOTREADY &&
+                     result != WSAVERNOTSUPPORTED;
 }
 
 void CleanupSockets()

@@ -1,13 +1,17 @@
 #include "hostlookup.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -16,27 +20,23 @@
 // frees it, so an abandoned lookup never touches freed memory.
 struct THostLookup::TShared {
     std::string Name;
-    int EventFd = -1;
     // Written by the thread before Done is set, read by the caller after.
     std::vector<std::uint32_t> Addresses;
     std::atomic<bool> Done{false};
-
-    TShared() = default;
-    TShared(const TShared &) = delete;
-    TShared &operator=(const TShared &) = delete;
-    ~TShared()
-    {
-        if (EventFd >= 0)
-            ::close(EventFd);
-    }
+    // The lookup to tell, while it exists; cleared by its destructor, so
+    // the thread never posts to a destroyed object.
+    std::mutex Guard;
+    THostLookup *Listener = nullptr;
 
     void Finish()
     {
         Done.store(true, std::memory_order_release);
-        if (EventFd >= 0) {
-            const std::uint64_t one = 1;
-            // Cannot fail short of a full counter, which one write never reaches.
-            [[maybe_unused]] const ssize_t written = ::write(EventFd, &one, sizeof one);
+        const std::lock_guard lock(Guard);
+        if (Listener != nullptr) {
+            // Posted, not called: Done() is emitted on the lookup's own
+            // thread, and dropped by Qt should the lookup go first.
+            THostLookup *listener = Listener;
+            QMetaObject::invokeMethod(listener, [listener] { emit listener->Done(); }, Qt::QueuedConnection);
         }
     }
 };
@@ -78,11 +78,7 @@ THostLookup::THostLookup(const std::string &name) : FShared(std::make_shared<TSh
         return;
     }
     FShared->Name = name;
-    FShared->EventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FShared->EventFd < 0) {
-        FShared->Finish();
-        return;
-    }
+    FShared->Listener = this;
     try {
         std::thread([shared = FShared] {
             try {
@@ -94,15 +90,18 @@ THostLookup::THostLookup(const std::string &name) : FShared(std::make_shared<TSh
         }).detach();
     } catch (const std::system_error &) {
         // No thread to be had: no answer either.
+        FShared->Listener = nullptr;
         FShared->Finish();
     }
 }
 
-THostLookup::~THostLookup() = default;
+THostLookup::~THostLookup()
+{
+    const std::lock_guard lock(FShared->Guard);
+    FShared->Listener = nullptr;
+}
 
 bool THostLookup::Finished() const { return FShared->Done.load(std::memory_order_acquire); }
-
-int THostLookup::Descriptor() const { return FShared->EventFd; }
 
 std::vector<std::uint32_t> THostLookup::Addresses() const
 {

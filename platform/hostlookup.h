@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,14 +9,16 @@
 
 // One asynchronous lookup of a name's IPv4 addresses by the system's
 // resolver, in the manner of WSAAsyncGetHostByName: getaddrinfo runs on a
-// thread of its own and the answer is announced through a descriptor that
-// becomes readable, so the GUI thread can wait for it in its event loop.
+// thread of its own and the answer is announced by Done(), delivered through
+// the event loop of the thread the lookup lives on, so the GUI thread can
+// wait for it in its event loop.
 //
 // Destroying the lookup before the answer is in abandons it: the thread
 // finishes on its own and frees what it shared, so no one ever waits for a
 // slow resolver. Every lookup asks the resolver afresh; nothing is cached.
-class THostLookup final
+class THostLookup final : public QObject
 {
+    Q_OBJECT
 public:
     explicit THostLookup(const std::string &name);
     ~THostLookup();
@@ -25,12 +29,14 @@ public:
     // with a NUL, no descriptor or thread to be had) is finished at once,
     // with no address.
     bool Finished() const;
-    // Readable once Finished() (level-triggered: it stays readable).
-    // -1 only when the lookup was finished at once.
-    int Descriptor() const;
     // The addresses in the resolver's order, each in network byte order;
     // empty for an unknown name, a failed lookup, or before Finished().
     std::vector<std::uint32_t> Addresses() const;
+
+signals:
+    // Once, when the answer comes in after the constructor returned (a
+    // lookup finished at once has nothing to announce).
+    void Done();
 
 private:
     struct TShared;

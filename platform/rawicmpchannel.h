@@ -3,7 +3,9 @@
 // One ping engine's raw ICMP socket: echo requests out, echo replies in.
 // On Linux it is a channel to tavrel-icmp, which holds the socket; a
 // request's verdict (whether it left) arrives later, as replies do, so the
-// event loop never waits for the helper.
+// event loop never waits for the helper. On Windows it is the raw socket
+// itself (an administrator's), and the verdict is the send's own result,
+// announced the same way.
 
 #include <QObject>
 
@@ -19,8 +21,8 @@ class TRawIcmpChannel : public QObject
 {
     Q_OBJECT
 public:
-    // Opens a channel; without a helper that serves there is none, and
-    // Send() fails.
+    // Opens a channel; without a helper that serves (on Windows: without
+    // the right to a raw socket) there is none, and Send() fails.
     explicit TRawIcmpChannel(QObject *parent);
     ~TRawIcmpChannel() override;
     TRawIcmpChannel(const TRawIcmpChannel &) = delete;
@@ -36,7 +38,7 @@ public:
         enum class TKind : std::uint8_t {
             Nothing, // nothing waiting
             Verdict, // whether the request `Tag` left (`Sent`)
-            Reply,   // an echo reply, IPv4 header first, in `Datagram`
+            Reply,   // an echo reply (on Windows: any ICMP datagram), IPv4 header first, in `Datagram`
             Ended,   // the channel is gone: the helper ended it or broke the protocol
         };
         TKind Kind = TKind::Nothing;
@@ -59,10 +61,20 @@ signals:
 private:
     void End();
 
-    int FFd = -1;
+    // The channel's descriptor (Linux) or the raw socket (Windows); -1: none.
+    std::intptr_t FHandle = -1;
     QSocketNotifier *FNotifier = nullptr; // a child
+#ifdef _WIN32
+    // Verdicts of requests sent, not yet read, in the order they went.
+    struct TVerdict {
+        std::uint32_t Tag = 0;
+        bool Sent = false;
+    };
+    std::deque<TVerdict> FVerdicts;
+#else
     // Tags of the requests handed over whose verdict is still to come, in
     // the order they went.
     std::deque<std::uint32_t> FAwaited;
+#endif
     std::array<std::uint8_t, BufferSize> FBuffer{};
 };

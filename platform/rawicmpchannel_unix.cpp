@@ -23,11 +23,11 @@ constexpr std::size_t MaxAwaited = 64;
 
 static_assert(icmphelper::MaxMessage < TRawIcmpChannel::BufferSize);
 
-TRawIcmpChannel::TRawIcmpChannel(QObject *parent) : QObject(parent), FFd(rawicmp::OpenChannel())
+TRawIcmpChannel::TRawIcmpChannel(QObject *parent) : QObject(parent), FHandle(rawicmp::OpenChannel())
 {
-    if (FFd < 0)
+    if (FHandle < 0)
         return;
-    FNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+    FNotifier = new QSocketNotifier(static_cast<qintptr>(FHandle), QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TRawIcmpChannel::Readable);
 }
 
@@ -35,7 +35,7 @@ TRawIcmpChannel::~TRawIcmpChannel() { End(); }
 
 bool TRawIcmpChannel::Send(std::uint32_t tag, std::uint32_t address, std::span<const std::uint8_t> icmp)
 {
-    if (FFd < 0 || icmp.size() > icmphelper::MaxEchoRequest || FAwaited.size() >= MaxAwaited)
+    if (FHandle < 0 || icmp.size() > icmphelper::MaxEchoRequest || FAwaited.size() >= MaxAwaited)
         return false;
     icmphelper::TEchoRequest request;
     request.Length = static_cast<std::uint16_t>(icmp.size());
@@ -43,7 +43,7 @@ bool TRawIcmpChannel::Send(std::uint32_t tag, std::uint32_t address, std::span<c
     request.Address = address;
     std::memcpy(request.Icmp, icmp.data(), icmp.size());
     const std::size_t size = icmphelper::EchoRequestHeader + icmp.size();
-    if (::send(FFd, &request, size, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(size))
+    if (::send(static_cast<int>(FHandle), &request, size, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(size))
         return false;
     FAwaited.push_back(tag);
     return true;
@@ -53,12 +53,12 @@ TRawIcmpChannel::TIncoming TRawIcmpChannel::Receive()
 {
     using TKind = TIncoming::TKind;
     TIncoming incoming;
-    if (FFd < 0) {
+    if (FHandle < 0) {
         incoming.Kind = TKind::Ended;
         return incoming;
     }
     // MSG_TRUNC: the whole length, also of a message longer than the buffer.
-    const ssize_t n = ::recv(FFd, FBuffer.data(), FBuffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    const ssize_t n = ::recv(static_cast<int>(FHandle), FBuffer.data(), FBuffer.size(), MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return incoming;
     const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
@@ -108,8 +108,8 @@ void TRawIcmpChannel::End()
         FNotifier->deleteLater();
         FNotifier = nullptr;
     }
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
+    if (FHandle >= 0)
+        ::close(static_cast<int>(FHandle));
+    FHandle = -1;
     FAwaited.clear();
 }

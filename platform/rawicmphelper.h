@@ -1,8 +1,8 @@
 #pragma once
 
-// The window's side of tavrel-icmp, the small program that holds the raw
-// ICMP socket (icmphelper/). The window's process holds no raw socket and
-// no capability: the package gives cap_net_raw to the helper alone. The
+// The raw ICMP way's start. On Linux, the window's side of tavrel-icmp, the
+// small program that holds the raw ICMP socket (icmphelper/). The window's
+// process holds no raw socket and no capability: the package gives cap_net_raw to the helper alone. The
 // helper is started once, first thing in main(), and not waited for; the
 // start-up probe then reads whether it serves.
 
@@ -11,6 +11,14 @@
 
 namespace rawicmp {
 
+// The start-up probe's question: nothing when no raw ICMP socket can be
+// had (on Linux: no helper serves one, because it could not open one, or
+// could not be made safe, or none was started; on Windows: the user may not
+// open one), else whether setting an option on the socket worked. On Linux
+// it waits for the helper's word the first time, at most a few seconds.
+std::optional<bool> OptionTest();
+
+#ifndef _WIN32
 // Starts the helper from `program`, or, when empty, from where it stands
 // beside this program: in the same folder (a build tree) or in the
 // package's private folder (libexec/tavrel). A helper started before is
@@ -20,12 +28,6 @@ bool StartHelper(const std::string &program = {});
 // Ends the helper, if one runs; channels to it read as ended.
 void StopHelper();
 
-// The start-up probe's question: nothing when no helper serves a raw ICMP
-// socket (it could not open one, or could not be made safe, or none was
-// started), else whether setting an option on the socket worked. Waits for
-// the helper's word the first time, at most a few seconds.
-std::optional<bool> OptionTest();
-
 // A new channel to the helper for one engine, a close-on-exec
 // SOCK_SEQPACKET socket the caller owns, or -1 when no helper serves.
 int OpenChannel();
@@ -34,5 +36,6 @@ int OpenChannel();
 // gave the window's program file a capability), gives them all up for
 // good and makes the process non-dumpable; ends the process if it cannot.
 void DropRaisedPrivileges();
+#endif
 
 } // namespace rawicmp

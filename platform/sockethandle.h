@@ -2,12 +2,14 @@
 
 #include "winsock.h"
 
+#include <QtGlobal>
+
 #include <utility>
 
-// Owns one socket (or ICMP echo handle: both are a descriptor underneath) and
-// closes it when it goes. It closes the descriptor itself rather than through
-// closesocket(), so a socket still held after the library's last clean-up is
-// not leaked.
+// Owns one socket and closes it when it goes. On Linux (where an ICMP echo
+// handle is a descriptor too) it closes the descriptor itself rather than
+// through closesocket(), so a socket still held after the library's last
+// clean-up is not leaked; Windows closes its sockets at the last clean-up.
 class TSocketHandle
 {
 public:
@@ -26,12 +28,16 @@ public:
     TSocketHandle(const TSocketHandle &) = delete;
     TSocketHandle &operator=(const TSocketHandle &) = delete;
 
-    bool Valid() const { return FSocket != winsock::INVALID_SOCKET; }
+    bool Valid() const { return FSocket != INVALID_SOCKET; }
     winsock::SOCKET Get() const { return FSocket; }
+    // What QSocketNotifier watches.
+    qintptr Native() const { return Valid() ? static_cast<qintptr>(FSocket) : -1; }
+#ifndef _WIN32
     int Fd() const { return winsock::SocketFd(FSocket); }
-    winsock::SOCKET Release() { return std::exchange(FSocket, winsock::INVALID_SOCKET); }
+#endif
+    winsock::SOCKET Release() { return std::exchange(FSocket, INVALID_SOCKET); }
     void Close();
 
 private:
-    winsock::SOCKET FSocket = winsock::INVALID_SOCKET;
+    winsock::SOCKET FSocket = INVALID_SOCKET;
 };

@@ -7,6 +7,8 @@
 
 #include "winsock.h"
 
+// Windows' own are declared in <winsock2.h>.
+#ifndef _WIN32
 #include <sys/ioctl.h>
 
 namespace winsock {
@@ -19,3 +21,4 @@ int ioctlsocket(SOCKET s, long cmd, u_long *argp);
 int getsockopt(SOCKET s, int level, int optname, char *optval, int *optlen);
 
 } // namespace winsock
+#endif

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool PeerHasReset(int error) { return error == winsock::WSAECONNRESET; } // ECONNRESET, EPIPE
+bool PeerHasReset(int error) { return error == WSAECONNRESET; } // ECONNRESET, EPIPE
 
 } // namespace
 
@@ -44,12 +44,11 @@ quint32 THttpConnection::Resolve(const QByteArray &host)
     if (dotted != winsock::INADDR_NONE_VALUE)
         return dotted;
 
-    // The resolver runs on a thread of its own; its descriptor wakes this
-    // loop. Leaving early (time-out, quit) abandons the lookup unharmed.
+    // The resolver runs on a thread of its own; its answer wakes this loop.
+    // Leaving early (time-out, quit) abandons the lookup unharmed.
     const THostLookup lookup(host.toStdString());
     if (!lookup.Finished()) {
-        const std::optional<bool> done =
-            WaitForDescriptor(lookup.Descriptor(), QSocketNotifier::Read, WaitTime());
+        const std::optional<bool> done = WaitForLookup(lookup, WaitTime());
         if (!done.has_value())
             throw EHTTPAborted();
         CheckClient();
@@ -80,7 +79,7 @@ void THttpConnection::Connect(quint32 address, int port)
     if (winsock::connect(FSocket.Get(), reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0)
         return;
     const int error = winsock::WSAGetLastError();
-    if (error != winsock::WSAEWOULDBLOCK && error != winsock::WSAEINPROGRESS)
+    if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
         throw ESockError(HttpMessage::ConnectFailed);
     if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
         throw ESockError(HttpMessage::ConnectFailed);
@@ -106,12 +105,12 @@ bool THttpConnection::Send(const QByteArray &bytes)
         const int error = winsock::WSAGetLastError();
         if (PeerHasReset(error))
             return false;
-        if (error == winsock::WSAEINTR)
+        if (error == WSAEINTR)
             continue;
-        if (error != winsock::WSAEWOULDBLOCK)
+        if (error != WSAEWOULDBLOCK)
             throw ESockError(error);
         if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
-            throw ESockError(winsock::WSAETIMEDOUT);
+            throw ESockError(WSAETIMEDOUT);
     }
     return true;
 }
@@ -122,7 +121,7 @@ qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
     // A server that sends a byte now and then makes progress; the fetch as
     // a whole still ends on time.
     if (FDeadline.hasExpired())
-        throw ESockError(winsock::WSAETIMEDOUT);
+        throw ESockError(WSAETIMEDOUT);
     for (;;) {
         const int n = winsock::recv(FSocket.Get(), buffer, chunk, 0);
         if (n >= 0)
@@ -132,12 +131,12 @@ qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
         // connection; for us that is the end of the connection all the same.
         if (PeerHasReset(error))
             return 0;
-        if (error == winsock::WSAEINTR)
+        if (error == WSAEINTR)
             continue;
-        if (error != winsock::WSAEWOULDBLOCK)
+        if (error != WSAEWOULDBLOCK)
             throw ESockError(error);
         if (WaitFor(QSocketNotifier::Read) == TWaitResult::TimedOut)
-            throw ESockError(winsock::WSAETIMEDOUT);
+            throw ESockError(WSAETIMEDOUT);
     }
 }
 

@@ -46,8 +46,7 @@ public:
         if (!FLookup)
             return FDotted;
         if (!FLookup->Finished()) {
-            const std::optional<bool> done = WaitForDescriptor(FLookup->Descriptor(), QSocketNotifier::Read,
-                                                               milliseconds(deadline.remainingTime()));
+            const std::optional<bool> done = WaitForLookup(*FLookup, milliseconds(deadline.remainingTime()));
             if (!done.has_value())
                 throw EHTTPAborted();
             if (!*done)
@@ -88,10 +87,10 @@ TTurn ReadDatagrams(const TSocketHandle &socket, const sockaddr_in &server, cons
                                         reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (n < 0) {
             const int error = winsock::WSAGetLastError();
-            if (error == winsock::WSAEINTR)
+            if (error == WSAEINTR)
                 continue;
             // ICMP port unreachable: nobody serves there.
-            if (error == winsock::WSAECONNREFUSED)
+            if (error == WSAECONNREFUSED)
                 return TTurn::GiveWay;
             return TTurn::Wait;
         }
@@ -167,13 +166,13 @@ std::optional<quint32> TStunClient::Ask(const QList<TStunServer> &servers)
             // any other failure counts as a lost datagram.
             if (winsock::send(socket.Get(), reinterpret_cast<const char *>(request.data()), int(request.size()),
                               0) < 0 &&
-                winsock::WSAGetLastError() == winsock::WSAECONNREFUSED)
+                winsock::WSAGetLastError() == WSAECONNREFUSED)
                 break;
             const QDeadlineTimer resend = std::min(QDeadlineTimer(Resend), serverDeadline);
             TTurn turn = TTurn::Wait;
             quint32 mapped = 0;
             while (turn == TTurn::Wait && !resend.hasExpired()) {
-                const std::optional<bool> ready = WaitForDescriptor(socket.Fd(), QSocketNotifier::Read,
+                const std::optional<bool> ready = WaitForDescriptor(socket.Native(), QSocketNotifier::Read,
                                                                     milliseconds(resend.remainingTime()));
                 if (!ready.has_value())
                     throw EHTTPAborted();

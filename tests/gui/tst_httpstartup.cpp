@@ -26,18 +26,18 @@ private slots:
         {
             TNMHTTP client(nullptr);
             const winsock::SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);
-            QVERIFY(s != winsock::INVALID_SOCKET);
+            QVERIFY(s != INVALID_SOCKET);
             winsock::closesocket(s);
         }
-        QCOMPARE(winsock::socket(AF_INET, SOCK_STREAM, 0), winsock::INVALID_SOCKET);
-        QCOMPARE(winsock::WSAGetLastError(), int(winsock::WSANOTINITIALISED));
+        QCOMPARE(winsock::socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
+        QCOMPARE(winsock::WSAGetLastError(), int(WSANOTINITIALISED));
     }
 
     void socketStartupFailureFailsTheWindow()
     {
         UnitsStarted units(ProgramUnits());
         units.Start();
-        winsock::SetStartupFailureForTesting(winsock::WSASYSNOTREADY);
+        winsock::SetStartupFailureForTesting(WSASYSNOTREADY);
         QString message;
         QString className;
         try {

@@ -16,7 +16,7 @@ std::vector<UnitStep> Units;
 int main(int argc, char **argv)
 {
     PrintingMessages messages;
-    winsock::SetStartupFailureForTesting(winsock::WSASYSNOTREADY);
+    winsock::SetStartupFailureForTesting(WSASYSNOTREADY);
     // Every unit after the failing one would announce itself.
     for (UnitStep unit : ProgramUnits()) {
         if (unit.name != "WinsockIntf")

@@ -6,10 +6,10 @@
 #include "testdns.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <poll.h>
 
 #include <memory>
 
@@ -17,15 +17,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The lookup's answer as dotted addresses, once its descriptor says it is in.
+// The lookup's answer as dotted addresses, once it announces it is in.
 QStringList Answer(const THostLookup &lookup)
 {
     if (!lookup.Finished()) {
-        pollfd ready{lookup.Descriptor(), POLLIN, 0};
-        if (::poll(&ready, 1, 20000) != 1)
+        QSignalSpy done(&lookup, &THostLookup::Done);
+        if (!done.wait(20000))
             return {QStringLiteral("no answer")};
         if (!lookup.Finished())
-            return {QStringLiteral("readable but not finished")};
+            return {QStringLiteral("announced but not finished")};
     }
     QStringList dotted;
     for (const std::uint32_t address : lookup.Addresses()) {

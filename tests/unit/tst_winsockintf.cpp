@@ -111,7 +111,7 @@ private slots:
 
     void startupFailureRaisesThePlainException()
     {
-        winsock::SetStartupFailureForTesting(winsock::WSASYSNOTREADY);
+        winsock::SetStartupFailureForTesting(WSASYSNOTREADY);
         try {
             TWinsockIntf11 intf;
             QFAIL("the start-up failure was not raised");
@@ -131,12 +131,12 @@ private slots:
         QVERIFY(GWinsockIntf == nullptr);
         // Released without a clean-up call: its one start-up is still in force.
         QCOMPARE(winsock::WSACleanup(), 0);
-        QCOMPARE(winsock::WSACleanup(), winsock::SOCKET_ERROR);
+        QCOMPARE(winsock::WSACleanup(), SOCKET_ERROR);
     }
 
     void unitStartupFailureLeavesNoInstance()
     {
-        winsock::SetStartupFailureForTesting(winsock::WSAVERNOTSUPPORTED);
+        winsock::SetStartupFailureForTesting(WSAVERNOTSUPPORTED);
         QVERIFY_THROWS_EXCEPTION(Exception, WinsockIntfInitialization());
         QVERIFY(GWinsockIntf == nullptr);
     }
@@ -144,13 +144,13 @@ private slots:
     void failedForwardingReportsByResultOnly()
     {
         TWinsockIntf11 intf;
-        QCOMPARE(intf.CloseSocket(winsock::INVALID_SOCKET), winsock::SOCKET_ERROR);
-        QCOMPARE(intf.LastError(), int{winsock::WSAEBADF});
-        QCOMPARE(intf.Socket(12345, SOCK_DGRAM, 0), winsock::INVALID_SOCKET);
+        QCOMPARE(intf.CloseSocket(INVALID_SOCKET), SOCKET_ERROR);
+        QCOMPARE(intf.LastError(), int{WSAEBADF});
+        QCOMPARE(intf.Socket(12345, SOCK_DGRAM, 0), INVALID_SOCKET);
         QCOMPARE(intf.LastError(), 10047);
         QCOMPARE(intf.GetHostByAddr("\x7f\0\0\x01", -1, AF_INET), nullptr);
-        QCOMPARE(intf.LastError(), int{winsock::WSAEFAULT});
-        QCOMPARE(intf.Bind(winsock::INVALID_SOCKET, nullptr, 0), winsock::SOCKET_ERROR);
+        QCOMPARE(intf.LastError(), int{WSAEFAULT});
+        QCOMPARE(intf.Bind(INVALID_SOCKET, nullptr, 0), SOCKET_ERROR);
         QCOMPARE(intf.HToNS(0x1234), winsock::htons(0x1234));
         QCOMPARE(intf.NToHS(intf.HToNS(0xBEEF)), std::uint16_t{0xBEEF});
     }

@@ -85,9 +85,9 @@ private slots:
         char name[101];
         QCOMPARE(winsock::gethostname(name, sizeof name), 0);
         QCOMPARE(winsock::WSACleanup(), 0);
-        QCOMPARE(winsock::gethostname(name, sizeof name), winsock::SOCKET_ERROR);
+        QCOMPARE(winsock::gethostname(name, sizeof name), SOCKET_ERROR);
         QCOMPARE(winsock::WSAGetLastError(), 10093);
-        QCOMPARE(winsock::WSACleanup(), winsock::SOCKET_ERROR);
+        QCOMPARE(winsock::WSACleanup(), SOCKET_ERROR);
     }
 
     void startupRejectsOldVersions()
@@ -105,11 +105,11 @@ private slots:
         winsock::WSADATA data;
         QCOMPARE(winsock::WSAStartup(0x0101, &data), 0);
         char buffer[4];
-        QCOMPARE(winsock::recv(winsock::INVALID_SOCKET, buffer, sizeof buffer, 0), winsock::SOCKET_ERROR);
+        QCOMPARE(winsock::recv(INVALID_SOCKET, buffer, sizeof buffer, 0), SOCKET_ERROR);
         QCOMPARE(winsock::WSAGetLastError(), 10009);
         // A name buffer too small for the host name is a fault, not a cut name.
         char tiny[1] = {'x'};
-        QCOMPARE(winsock::gethostname(tiny, sizeof tiny), winsock::SOCKET_ERROR);
+        QCOMPARE(winsock::gethostname(tiny, sizeof tiny), SOCKET_ERROR);
         QCOMPARE(winsock::WSAGetLastError(), 10014);
         QCOMPARE(tiny[0], 'x');
         winsock::WSACleanup();

@@ -1,0 +1,7 @@
+#include "programstart.h"
+
+namespace platform {
+
+void StartPlatform() {}
+
+} // namespace platform

@@ -1,0 +1,97 @@
+#include "rawicmpchannel.h"
+
+#include "winsock.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <cstring>
+
+namespace {
+
+// Requests at once whose verdict is not yet read; the engine reads each
+// at once, so more means nobody reads.
+constexpr std::size_t MaxUnread = 64;
+
+} // namespace
+
+TRawIcmpChannel::TRawIcmpChannel(QObject *parent) : QObject(parent)
+{
+    // Counted: the socket needs the library started while it lives.
+    WSADATA data;
+    if (::WSAStartup(0x0101, &data) != 0)
+        return;
+    const SOCKET raw = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (raw == INVALID_SOCKET) {
+        // Not an administrator: the echo functions are the way.
+        ::WSACleanup();
+        return;
+    }
+    FHandle = static_cast<std::intptr_t>(raw);
+    // Qt watches it with WSAAsyncSelect, which also makes it non-blocking.
+    FNotifier = new QSocketNotifier(static_cast<qintptr>(raw), QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TRawIcmpChannel::Readable);
+}
+
+TRawIcmpChannel::~TRawIcmpChannel() { End(); }
+
+bool TRawIcmpChannel::Send(std::uint32_t tag, std::uint32_t address, std::span<const std::uint8_t> icmp)
+{
+    if (FHandle < 0 || icmp.size() > BufferSize || FVerdicts.size() >= MaxUnread)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    const int sent = ::sendto(static_cast<SOCKET>(FHandle), reinterpret_cast<const char *>(icmp.data()),
+                              static_cast<int>(icmp.size()), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    FVerdicts.push_back({tag, sent == static_cast<int>(icmp.size())});
+    // Told as the helper's verdicts are on Linux: later, by the event loop.
+    QMetaObject::invokeMethod(this, &TRawIcmpChannel::Readable, Qt::QueuedConnection);
+    return true;
+}
+
+TRawIcmpChannel::TIncoming TRawIcmpChannel::Receive()
+{
+    using TKind = TIncoming::TKind;
+    TIncoming incoming;
+    if (FHandle < 0) {
+        incoming.Kind = TKind::Ended;
+        return incoming;
+    }
+    if (!FVerdicts.empty()) {
+        incoming.Kind = TKind::Verdict;
+        incoming.Tag = FVerdicts.front().Tag;
+        incoming.Sent = FVerdicts.front().Sent;
+        FVerdicts.pop_front();
+        return incoming;
+    }
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    const int n = ::recvfrom(static_cast<SOCKET>(FHandle), reinterpret_cast<char *>(FBuffer.data()),
+                             static_cast<int>(FBuffer.size()), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+    // Nothing waiting, a datagram too long to be an answer of ours
+    // (WSAEMSGSIZE), or a passing error: nothing to hand on, and the socket
+    // stays, as Windows keeps it usable.
+    if (n <= 0)
+        return incoming;
+    incoming.Kind = TKind::Reply;
+    incoming.Datagram = std::span<const std::uint8_t>(FBuffer).first(static_cast<std::size_t>(n));
+    return incoming;
+}
+
+void TRawIcmpChannel::End()
+{
+    // This may run inside the notifier's own signal: it goes once that has
+    // returned, and watches nothing until then.
+    if (FNotifier != nullptr) {
+        FNotifier->setEnabled(false);
+        FNotifier->deleteLater();
+        FNotifier = nullptr;
+    }
+    if (FHandle >= 0) {
+        ::closesocket(static_cast<SOCKET>(FHandle));
+        ::WSACleanup();
+    }
+    FHandle = -1;
+    FVerdicts.clear();
+}

@@ -1,0 +1,7 @@
+#include "sockethandle.h"
+
+void TSocketHandle::Close()
+{
+    if (const winsock::SOCKET s = Release(); s != INVALID_SOCKET)
+        ::closesocket(s);
+}
