@@ -4,13 +4,17 @@
 // Internet, where the Windows original asked WinInet, and the kernel's
 // announcements of changes to it.
 
-#include "sockethandle.h"
-
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <atomic>
+#else
+#include "sockethandle.h"
+
 class QSocketNotifier;
+#endif
 
 namespace platform {
 
@@ -21,6 +25,8 @@ namespace platform {
 // from the kernel (netlink; where no netlink socket can be had, /proc/net's
 // route tables and IPv6 addresses and the interfaces' flags). Any failure
 // answers false.
+// On Windows: what WinInet's InternetGetConnectedState answers, as the
+// original asked it.
 bool InternetConnected();
 
 // Emits Changed() whenever the state InternetConnected() reads may have
@@ -32,6 +38,12 @@ bool InternetConnected();
 // MinReadSpacing ms.
 // Where no netlink socket can be had, it tries again after 1 s, then ever
 // more rarely, up to every MaxRetryDelay ms, with a Changed() at each try.
+// On Windows the announcements are the IP helper's (NotifyIpInterfaceChange,
+// NotifyRouteChange2, NotifyUnicastIpAddressChange), made on a thread of
+// the system's and passed to the watch's thread; where they cannot be had,
+// registering is tried again as above. Where the system accepts them
+// without giving a handle (Wine's stand-ins, which never announce), the
+// state is also read every 2 s.
 class TConnectionWatch : public QObject
 {
     Q_OBJECT
@@ -44,7 +56,8 @@ public:
     explicit TConnectionWatch(QObject *parent);
     ~TConnectionWatch() override;
 
-    // Whether the kernel's announcements are listened to.
+    // Whether the kernel's announcements are listened to (on Windows: all
+    // three kinds registered, each with a handle).
     bool Watching() const;
 
 signals:
@@ -55,8 +68,16 @@ private:
     void Unwatch();
     void Announced();
 
+#ifdef Q_OS_WIN
+    friend struct ConnectionNotices;
+    void *FNotices[3] = {}; // the registrations' handles
+    bool FStubbed = false;  // some registration gave no handle
+    std::atomic<bool> FAnnouncing{false}; // a call to Announced() is on its way
+    QTimer FPoll;
+#else
     TSocketHandle FSocket;
     QSocketNotifier *FNotifier = nullptr; // a child
+#endif
     QTimer FGather;
     QTimer FRetry;
     QElapsedTimer FSinceRead;

@@ -10,6 +10,8 @@ namespace platform {
 // The command line of the desktop's default handler for text/html (the XDG
 // MIME associations), as its desktop entry gives it; empty when none is
 // registered. Looked up afresh on every call.
+// On Windows: the default value of HKEY_CLASSES_ROOT\htmlfile\shell\open\command
+// (environment variables of a REG_EXPAND_SZ expanded), empty when missing.
 QString HtmlHandlerCommandLine();
 
 // Starts the desktop's default handler for text/html on `address`, as the
@@ -18,6 +20,11 @@ QString HtmlHandlerCommandLine();
 // URI, directly and never through a shell, and does not wait for it. The
 // handler is looked up afresh. False when none is registered or it could
 // not be started.
+// On Windows: the program of that command line (its quoted first word, else
+// up to the first blank) started by ShellExecute with `address` as its one
+// parameter (quoted when it holds blanks), never through cmd.exe; an
+// address holding a double quote is refused. True when ShellExecute
+// reports success.
 bool OpenWithHtmlHandler(const QString &address);
 
 } // namespace platform

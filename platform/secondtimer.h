@@ -4,6 +4,9 @@
 // second turns, instead of asking the time over and over.
 
 #include <QObject>
+#ifdef Q_OS_WIN
+#include <QTimer>
+#endif
 
 #include <ctime>
 #include <functional>
@@ -28,6 +31,11 @@ timespec NextSecondTurn(timespec now);
 // (also on resume from suspend): a kernel timer armed for the absolute time
 // of the next turn (timerfd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET),
 // watched by the event loop. Nothing runs in between.
+// On Windows: a precise single-shot Qt timer aimed at the next turn by the
+// wall clock as read at arming (a turn that already passed is due at once),
+// aimed afresh at every wake-up, and a hidden top-level window that hears
+// the WM_TIMECHANGE Windows broadcasts when the clock is set (and the
+// announcement of a resume from suspend) and re-aims at once.
 class TSecondTimer : public QObject
 {
     Q_OBJECT
@@ -39,10 +47,16 @@ public:
 
     // The absolute time the kernel timer is armed for.
     timespec ArmedFor() const { return FArmedFor; }
+#ifdef Q_OS_WIN
+    // Whether the timer is armed for the next turn: between wake-ups it
+    // always is; nothing but that timer and the time-change window runs.
+    bool Sleeping() const { return FTimer.isActive(); }
+#else
     // Whether a kernel timer could be had; without one the timer falls back
     // to a Qt timer that aims at each turn (set clocks are then seen at the
     // next turn only).
     bool Sleeping() const { return FFd >= 0; }
+#endif
 
 signals:
     void timeout();
@@ -52,8 +66,15 @@ private:
     void Woken();
 
     WallClock FClock;
+#ifdef Q_OS_WIN
+    friend struct TimeChangeWindow;
+    void AimAtArmedTurn();
+    QTimer FTimer;
+    void *FWindow = nullptr; // the HWND that hears WM_TIMECHANGE, or none
+#else
     int FFd = -1;
     std::unique_ptr<QSocketNotifier> FNotifier;
+#endif
     timespec FArmedFor{};
 };
 

@@ -96,15 +96,35 @@ QStringList ServiceHostFiles(const QString &configHome, const QString &home, con
     return files;
 }
 
+QStringList WindowsSettingsFiles(const QString &appData, const QString &programData)
+{
+    const QString tail = QStringLiteral("/Tavrel/tavrel.conf");
+    QStringList files;
+    for (const QString &dir : {appData, programData})
+        if (QDir::isAbsolutePath(dir))
+            files << QDir::cleanPath(QDir::fromNativeSeparators(dir) + tail);
+    return files;
+}
+
 namespace {
+
+// The settings files this platform's programs keep their settings in.
+QStringList SettingsFiles()
+{
+#ifdef Q_OS_WIN
+    return WindowsSettingsFiles(qEnvironmentVariable("APPDATA"), qEnvironmentVariable("PROGRAMDATA"));
+#else
+    return ServiceHostFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
+                            qEnvironmentVariable("XDG_CONFIG_DIRS"));
+#endif
+}
 
 // The first value of `key` in the settings files that `accept` takes, in
 // the files' order; nothing when no file holds one.
 template <typename Accept>
 auto FirstSetting(const QString &key, Accept &&accept) -> decltype(accept(QVariant()))
 {
-    const QStringList files = ServiceHostFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
-                                               qEnvironmentVariable("XDG_CONFIG_DIRS"));
+    const QStringList files = SettingsFiles();
     for (const QString &file : files) {
         // A plain file of sane size only: a FIFO would block the click, a
         // device or a huge file would be read without end.

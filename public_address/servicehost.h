@@ -12,6 +12,8 @@
 // tavrel/tavrel.conf under the XDG configuration directories (the user's
 // over the system's), else what the program was built with. "ServiceHost"
 // names a web service; without one, "StunServers" lists STUN servers.
+// On Windows the files are where Windows programs keep their settings:
+// Tavrel\tavrel.conf under %APPDATA% (the user's), then under %PROGRAMDATA%.
 
 // A settings file larger than this is not read at all: the file holds one
 // short line, and a click must not wait for or hold a huge one.
@@ -26,6 +28,11 @@ bool ValidServiceHost(QStringView value);
 // (XDG_CONFIG_HOME, else ~/.config), then each of XDG_CONFIG_DIRS (else
 // /etc/xdg). Relative directories count as unset, as XDG says.
 QStringList ServiceHostFiles(const QString &configHome, const QString &home, const QString &configDirs);
+
+// The settings files on Windows, first one first: Tavrel/tavrel.conf under
+// the user's application data (%APPDATA%), then under the computer's
+// (%PROGRAMDATA%). An unset or relative directory is left out.
+QStringList WindowsSettingsFiles(const QString &appData, const QString &programData);
 
 // The service host for this click: the first valid setting found in those
 // files, else `builtIn`. Reads the files afresh each time; never writes.

@@ -110,6 +110,26 @@ private slots:
         QCOMPARE(ServiceHostFiles(configHome, home, configDirs), files);
     }
 
+    void windowsFiles_data()
+    {
+        QTest::addColumn<QString>("appData");
+        QTest::addColumn<QString>("programData");
+        QTest::addColumn<QStringList>("files");
+
+        QTest::newRow("both") << "/users/u/AppData/Roaming" << "/ProgramData"
+                              << QStringList{"/users/u/AppData/Roaming/Tavrel/tavrel.conf",
+                                             "/ProgramData/Tavrel/tavrel.conf"};
+        QTest::newRow("user's unset") << "" << "/ProgramData/" << QStringList{"/ProgramData/Tavrel/tavrel.conf"};
+        QTest::newRow("relative counts as unset") << "Roaming" << "" << QStringList{};
+    }
+    void windowsFiles()
+    {
+        QFETCH(QString, appData);
+        QFETCH(QString, programData);
+        QFETCH(QStringList, files);
+        QCOMPARE(WindowsSettingsFiles(appData, programData), files);
+    }
+
     void stunServers_data()
     {
         QTest::addColumn<QString>("value");

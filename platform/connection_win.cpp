@@ -1,0 +1,203 @@
+#include "connection.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h> // before iphlpapi.h: netioapi.h declares the notifications only after it
+#include <windows.h>
+
+#include <iphlpapi.h>
+#include <netioapi.h>
+#include <wininet.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+// How often the state is read where the system takes the registrations but
+// never announces anything (Wine 8: NotifyIpInterfaceChange, NotifyRouteChange2
+// and NotifyUnicastIpAddressChange answer NO_ERROR with a null handle and
+// never call back). Often enough that a lost default route shows within a
+// few seconds; only then, so that on Windows nothing runs between changes.
+constexpr int StubPollInterval = 2000;
+
+} // namespace
+
+bool InternetConnected()
+{
+    DWORD flags = 0;
+    return InternetGetConnectedState(&flags, 0) != FALSE;
+}
+
+// The IP helper's change notifications, looked up at run time: a system
+// (or an old Wine) without them gets the retries, not a program that does
+// not start.
+struct ConnectionNotices {
+    using NotifyInterface = decltype(&::NotifyIpInterfaceChange);
+    using NotifyRoute = decltype(&::NotifyRouteChange2);
+    using NotifyAddress = decltype(&::NotifyUnicastIpAddressChange);
+    using Cancel = decltype(&::CancelMibChangeNotify2);
+
+    struct Functions {
+        NotifyInterface Interface = nullptr;
+        NotifyRoute Route = nullptr;
+        NotifyAddress Address = nullptr;
+        Cancel CancelNotify = nullptr;
+    };
+
+    // Null when any is missing. iphlpapi.dll is a known DLL, taken from the
+    // system directory, and stays loaded.
+    static const Functions *Load()
+    {
+        static const Functions functions = [] {
+            Functions found;
+            HMODULE library = LoadLibraryW(L"iphlpapi.dll");
+            if (library == nullptr)
+                return found;
+            found.Interface = reinterpret_cast<NotifyInterface>(
+                reinterpret_cast<void *>(GetProcAddress(library, "NotifyIpInterfaceChange")));
+            found.Route = reinterpret_cast<NotifyRoute>(
+                reinterpret_cast<void *>(GetProcAddress(library, "NotifyRouteChange2")));
+            found.Address = reinterpret_cast<NotifyAddress>(
+                reinterpret_cast<void *>(GetProcAddress(library, "NotifyUnicastIpAddressChange")));
+            found.CancelNotify = reinterpret_cast<Cancel>(
+                reinterpret_cast<void *>(GetProcAddress(library, "CancelMibChangeNotify2")));
+            return found;
+        }();
+        const bool complete = functions.Interface != nullptr && functions.Route != nullptr &&
+                              functions.Address != nullptr && functions.CancelNotify != nullptr;
+        return complete ? &functions : nullptr;
+    }
+
+    // On a thread of the system's. The watch is alive: its destructor
+    // cancels the registrations first, and CancelMibChangeNotify2 returns
+    // only once no callback runs any more. The call posted to the watch's
+    // thread is dropped with the watch if it goes before it runs. One call
+    // on its way covers any number of announcements.
+    static void Announce(void *context)
+    {
+        auto *watch = static_cast<TConnectionWatch *>(context);
+        if (watch->FAnnouncing.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            watch,
+            [watch] {
+                watch->FAnnouncing = false;
+                watch->Announced();
+            },
+            Qt::QueuedConnection);
+    }
+
+    static void WINAPI InterfaceChanged(PVOID context, PMIB_IPINTERFACE_ROW, MIB_NOTIFICATION_TYPE)
+    {
+        Announce(context);
+    }
+    static void WINAPI RouteChanged(PVOID context, PMIB_IPFORWARD_ROW2, MIB_NOTIFICATION_TYPE)
+    {
+        Announce(context);
+    }
+    static void WINAPI AddressChanged(PVOID context, PMIB_UNICASTIPADDRESS_ROW, MIB_NOTIFICATION_TYPE)
+    {
+        Announce(context);
+    }
+};
+
+TConnectionWatch::TConnectionWatch(QObject *parent) : QObject(parent)
+{
+    FGather.setSingleShot(true);
+    FGather.setTimerType(Qt::PreciseTimer);
+    connect(&FGather, &QTimer::timeout, this, [this] {
+        FSinceRead.start();
+        emit Changed();
+    });
+    FRetry.setSingleShot(true);
+    connect(&FRetry, &QTimer::timeout, this, [this] {
+        Listen();
+        emit Changed();
+    });
+    FPoll.setInterval(StubPollInterval);
+    connect(&FPoll, &QTimer::timeout, this, [this] {
+        FSinceRead.start();
+        emit Changed();
+    });
+    Listen();
+    // The state is read once as soon as the event loop runs.
+    QTimer::singleShot(0, this, [this] {
+        FSinceRead.start();
+        emit Changed();
+    });
+}
+
+// The registrations go before anything else of the watch: no callback runs
+// once they are cancelled.
+TConnectionWatch::~TConnectionWatch() { Unwatch(); }
+
+bool TConnectionWatch::Watching() const
+{
+    return !FStubbed && std::all_of(std::begin(FNotices), std::end(FNotices), [](void *h) { return h != nullptr; });
+}
+
+void TConnectionWatch::Unwatch()
+{
+    FPoll.stop();
+    FStubbed = false;
+    const ConnectionNotices::Functions *functions = ConnectionNotices::Load();
+    for (void *&handle : FNotices) {
+        // Waits for a callback that runs now to return.
+        if (handle != nullptr && functions != nullptr)
+            functions->CancelNotify(static_cast<HANDLE>(handle));
+        handle = nullptr;
+    }
+}
+
+void TConnectionWatch::Listen()
+{
+    Unwatch();
+    const ConnectionNotices::Functions *functions = ConnectionNotices::Load();
+    bool registered = functions != nullptr;
+    if (registered) {
+        HANDLE handles[3] = {};
+        const DWORD results[3] = {
+            functions->Interface(AF_UNSPEC, &ConnectionNotices::InterfaceChanged, this, FALSE, &handles[0]),
+            functions->Route(AF_UNSPEC, &ConnectionNotices::RouteChanged, this, FALSE, &handles[1]),
+            functions->Address(AF_UNSPEC, &ConnectionNotices::AddressChanged, this, FALSE, &handles[2]),
+        };
+        for (int i = 0; i < 3; ++i) {
+            if (results[i] != NO_ERROR) {
+                registered = false;
+                handles[i] = nullptr;
+            } else if (handles[i] == nullptr) {
+                // Taken without a handle: a stand-in that will never call.
+                FStubbed = true;
+            }
+            FNotices[i] = handles[i];
+        }
+    }
+    if (!registered) {
+        // Tried again later, ever more rarely; each try reads the state too.
+        Unwatch();
+        FRetry.start(FRetryDelay);
+        FRetryDelay = std::min(FRetryDelay * 2, MaxRetryDelay);
+        return;
+    }
+    FRetryDelay = FirstRetryDelay;
+    if (FStubbed)
+        FPoll.start();
+}
+
+void TConnectionWatch::Announced()
+{
+    // The announcements themselves are not looked at: the state is read
+    // whole afterwards.
+    if (FGather.isActive())
+        return; // the read already due covers this one
+    // A moment for the rest of a burst to come; reads at most every
+    // MinReadSpacing however busy the tables are.
+    const qint64 sinceRead = FSinceRead.isValid() ? FSinceRead.elapsed() : MinReadSpacing;
+    FGather.start(static_cast<int>(std::max<qint64>(GatherDelay, MinReadSpacing - sinceRead)));
+}
+
+} // namespace platform

@@ -1,0 +1,138 @@
+#include "secondtimer.h"
+
+#include <windows.h>
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <cstdint>
+#include <utility>
+#include <time.h> // clock_gettime, from the POSIX threads library of MinGW-w64
+
+namespace platform {
+
+timespec ReadWallClock()
+{
+    // winpthread's CLOCK_REALTIME is the system time, at the finest
+    // precision the system gives (GetSystemTimePreciseAsFileTime where it
+    // exists).
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+timespec NextSecondTurn(timespec now)
+{
+    // tv_nsec lies in [0, 1e9) also before 1970, so the turn after any
+    // moment is the start of the next whole tv_sec.
+    return timespec{now.tv_sec + 1, 0};
+}
+
+// Windows tells top-level windows that the clock was set by broadcasting
+// WM_TIMECHANGE to them. A message-only window gets no broadcasts, and the
+// window of Qt's event dispatcher is one, so a native event filter would
+// see it only where a visible Qt window happens to exist: a window of its
+// own, top-level but never shown, hears it in any program. It is sent, not
+// posted, to the thread that made the window, and delivered while that
+// thread's event loop looks for messages. The resume from a suspend comes
+// to the same window as WM_POWERBROADCAST.
+struct TimeChangeWindow {
+    static constexpr const wchar_t *ClassName = L"TavrelSecondTimerTimeChange";
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const bool resumed = message == WM_POWERBROADCAST &&
+                             (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND);
+        if (message == WM_TIMECHANGE || resumed) {
+            // Handled from the event loop rather than inside the sent
+            // message; a call still queued when the timer goes is dropped
+            // with it.
+            if (auto *timer = reinterpret_cast<TSecondTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+                QMetaObject::invokeMethod(
+                    timer,
+                    [timer] {
+                        timer->Arm();
+                        emit timer->timeout();
+                    },
+                    Qt::QueuedConnection);
+            return message == WM_POWERBROADCAST ? TRUE : 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static HWND Create(TSecondTimer *timer)
+    {
+        HMODULE module = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&Procedure), &module);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.hInstance = module;
+        windowClass.lpszClassName = ClassName;
+        // Registered by the first timer; later ones find it there.
+        if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return nullptr;
+        // WS_POPUP and never shown: no taskbar button, nothing on screen.
+        HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, ClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      module, nullptr);
+        if (window != nullptr)
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(timer));
+        return window;
+    }
+};
+
+TSecondTimer::TSecondTimer(QObject *parent, WallClock clock) : QObject(parent), FClock(std::move(clock))
+{
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FTimer, &QTimer::timeout, this, &TSecondTimer::Woken);
+    FWindow = TimeChangeWindow::Create(this);
+    Arm();
+    // The first timeout comes as soon as the event loop runs: the clock
+    // shows without waiting for the next turn.
+    QTimer::singleShot(0, this, &TSecondTimer::timeout);
+}
+
+TSecondTimer::~TSecondTimer()
+{
+    if (FWindow != nullptr) {
+        SetWindowLongPtrW(static_cast<HWND>(FWindow), GWLP_USERDATA, 0);
+        DestroyWindow(static_cast<HWND>(FWindow));
+    }
+}
+
+void TSecondTimer::Arm()
+{
+    FArmedFor = NextSecondTurn(FClock());
+    AimAtArmedTurn();
+}
+
+void TSecondTimer::AimAtArmedTurn()
+{
+    // What an absolute timer does: the wait is the distance from the wall
+    // clock as it reads now to the armed turn, rounded up to whole
+    // milliseconds; a turn that already passed is due at once.
+    const timespec now = ReadWallClock();
+    const std::int64_t ns = (std::int64_t{FArmedFor.tv_sec} - now.tv_sec) * 1000000000 +
+                            (std::int64_t{FArmedFor.tv_nsec} - now.tv_nsec);
+    const std::int64_t ms = ns <= 0 ? 0 : (ns + 999999) / 1000000;
+    FTimer.start(std::chrono::milliseconds(ms));
+}
+
+void TSecondTimer::Woken()
+{
+    // The Qt timer counts on another clock than the wall clock's and may
+    // come a little early: while the wall clock is still in the second
+    // before the armed turn, it is aimed again at that same turn.
+    if (NextSecondTurn(ReadWallClock()).tv_sec == FArmedFor.tv_sec && FArmedFor.tv_nsec == 0) {
+        AimAtArmedTurn();
+        return;
+    }
+    // The second turned (or the clock was set meanwhile): arm for the turn
+    // ahead of the time now, and show it.
+    Arm();
+    emit timeout();
+}
+
+} // namespace platform
