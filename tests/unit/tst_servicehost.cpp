@@ -202,14 +202,24 @@ private slots:
         QVERIFY(dir.isValid());
         const QString userDir = dir.path() + QStringLiteral("/user");
         const QString systemDir = dir.path() + QStringLiteral("/system");
+#ifdef Q_OS_WIN
+        // Where Windows programs keep settings: the user's, then the machine's.
+        const QString folder = QStringLiteral("/Tavrel");
+        const char *userVariable = "APPDATA";
+        const char *systemVariable = "PROGRAMDATA";
+#else
+        const QString folder = QStringLiteral("/tavrel");
+        const char *userVariable = "XDG_CONFIG_HOME";
+        const char *systemVariable = "XDG_CONFIG_DIRS";
+#endif
         for (const auto &[path, content] : {std::pair{userDir, user}, std::pair{systemDir, system}}) {
-            QVERIFY(QDir().mkpath(path + QStringLiteral("/tavrel")));
-            QFile file(path + QStringLiteral("/tavrel/tavrel.conf"));
+            QVERIFY(QDir().mkpath(path + folder));
+            QFile file(path + folder + QStringLiteral("/tavrel.conf"));
             if (!content.isNull())
                 QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         }
-        qputenv("XDG_CONFIG_HOME", userDir.toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", systemDir.toLocal8Bit());
+        qputenv(userVariable, QDir::toNativeSeparators(userDir).toLocal8Bit());
+        qputenv(systemVariable, QDir::toNativeSeparators(systemDir).toLocal8Bit());
         QVERIFY(StunServers(QStringLiteral("builtin.example.org")) == servers);
     }
 };

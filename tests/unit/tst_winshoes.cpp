@@ -126,7 +126,8 @@ private slots:
             QVERIFY(fake->NamesAsked.isEmpty());
         } else {
             QCOMPARE(out, host);
-            QCOMPARE(fake->NamesAsked, QList<QByteArray>{host.toUtf8()});
+            // In the system's code page, as the library's calls take it.
+            QCOMPARE(fake->NamesAsked, QList<QByteArray>{host.toLocal8Bit()});
         }
     }
 
@@ -223,7 +224,12 @@ private slots:
         QTest::newRow("other loopback form") << "127.000.000.001" << QByteArray("\x7f\x00\x00\x01", 4);
         QTest::newRow("short form") << "127.1" << QByteArray("\x7f\x00\x00\x01", 4);
         QTest::newRow("no address") << "hello" << QByteArray(4, '\xff');
+#ifdef Q_OS_WIN
+        // Windows' inet_addr reads blanks as 0.0.0.0.
+        QTest::newRow("blank") << " " << QByteArray(4, '\0');
+#else
         QTest::newRow("blank") << " " << QByteArray(4, '\xff');
+#endif
         QTest::newRow("all ones") << "255.255.255.255" << QByteArray(4, '\xff');
     }
     void reverseLookupArguments()
