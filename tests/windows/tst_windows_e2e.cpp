@@ -216,7 +216,11 @@ class TestWindowsE2e : public QObject
         return window;
     }
 
-    static QRegularExpression Time() { return QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d$")); }
+    // In the prefix's regional format: a new one's is English ("1:08:22 AM").
+    static QRegularExpression Time()
+    {
+        return QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d( ?[AP]M)?$"));
+    }
 
     // The field's text after clicking `button`, once it is there.
     QString ResultOf(const TTavrelWindow &w, Control button, Control field, const QString &expected,
