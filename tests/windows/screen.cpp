@@ -143,6 +143,19 @@ QString TScreen::Read(const QImage &image, const QRect &area, bool singleLine, i
 
 QRect TScreen::Find(const QImage &image, const QRect &area, const QString &word, int zoom)
 {
+    return FindWord(image, area, zoom, [&](const QString &read) { return read == word; });
+}
+
+QRect TScreen::FindEnding(const QImage &image, const QRect &area, const QString &ending, int zoom)
+{
+    return FindWord(image, area, zoom, [&](const QString &read) {
+        return read.endsWith(ending) && read.size() <= ending.size() + 1;
+    });
+}
+
+QRect TScreen::FindWord(const QImage &image, const QRect &area, int zoom,
+                        const std::function<bool(const QString &)> &matches)
+{
     const QTemporaryDir dir;
     const QString path = Enlarged(image, area, zoom, dir);
     // Sparse text: captions scattered over a window.
@@ -152,7 +165,7 @@ QRect TScreen::Find(const QImage &image, const QRect &area, const QString &word,
                                 {}, nullptr);
     for (const QString &line : tsv.split(QLatin1Char('\n'))) {
         const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 12 || f[11].trimmed() != word)
+        if (f.size() < 12 || !matches(f[11].trimmed()))
             continue;
         return QRect(area.x() + f[6].toInt() / zoom, area.y() + f[7].toInt() / zoom, f[8].toInt() / zoom,
                      f[9].toInt() / zoom);

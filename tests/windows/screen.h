@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -39,9 +41,16 @@ public:
     // Where a word stands in `area` of `image` (screen coordinates), or an
     // empty rectangle.
     static QRect Find(const QImage &image, const QRect &area, const QString &word, int zoom = 4);
+    // The same for a word read as `ending`, with at most one more letter
+    // before it.
+    static QRect FindEnding(const QImage &image, const QRect &area, const QString &ending, int zoom = 4);
 
 private:
     QString Xdotool(const QStringList &args, int *status = nullptr) const;
 
     QString FDisplay;
+
+private:
+    static QRect FindWord(const QImage &image, const QRect &area, int zoom,
+                          const std::function<bool(const QString &)> &matches);
 };

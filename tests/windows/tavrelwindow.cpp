@@ -25,7 +25,8 @@ const QHash<Control, TPlace> &Places()
         {Control::iphinter, {Box4, Field}},     {Control::lxButton4, {Box4, Button}},
         {Control::Edit10, {Box5, Field}},       {Control::lxButton6, {Box5, Button}},
         {Control::edt_hostname, {BoxPing, QRect(8, 21, 168, 23)}},
-        {Control::mem_out, {BoxPing, QRect(9, 56, 168, 145)}},
+        // Without its scroll bar, which reads as letters.
+        {Control::mem_out, {BoxPing, QRect(9, 56, 150, 145)}},
         {Control::xping, {BoxPing, QRect(32, 221, 65, 20)}},
         {Control::xpingstop, {BoxPing, QRect(104, 221, 65, 20)}},
         {Control::StatusPanel0, {QRect(), QRect(0, 348, 50, 16)}},
@@ -85,7 +86,18 @@ QString TTavrelWindow::Read(Control control, const QString &only) const
 
 bool TTavrelWindow::ClickMenu(const QString &caption) const
 {
-    const QRect at = TScreen::Find(FScreen.Grab(), MenuBar(), caption);
+    const QImage screen = FScreen.Grab();
+    QRect at = TScreen::Find(screen, MenuBar(), caption);
+    // The mnemonic's underline can cost the first letter ("_nfo" for "Info").
+    if (at.isEmpty())
+        at = TScreen::FindEnding(screen, MenuBar(), caption.mid(1));
+    // Else the next caption after the one that reads well, "Beenden", which
+    // comes first: one blank and a few letters to its right.
+    if (at.isEmpty() && caption != QStringLiteral("Beenden")) {
+        const QRect first = TScreen::Find(screen, MenuBar(), QStringLiteral("Beenden"));
+        if (!first.isEmpty())
+            at = QRect(first.right() + int(14 * FScale), first.top(), int(16 * FScale), first.height());
+    }
     if (at.isEmpty())
         return false;
     FScreen.Click(at.center());

@@ -122,11 +122,14 @@ const QString MacCharacters = QStringLiteral("0123456789ABCDEF-");
 QString PingLine(QString line)
 {
     line.remove(u' ');
+    // Stray marks after the last letter (the list's edge read as "-").
+    while (!line.isEmpty() && !line.back().isLetterOrNumber() && line.back() != u'.')
+        line.chop(1);
     if (line.endsWith(QStringLiteral("ms"))) {
         for (qsizetype i = 0; i < line.size() - 2; ++i) {
             if (line[i] == u'O' || line[i] == u'o')
                 line[i] = u'0';
-            else if (line[i] == u'l' || line[i] == u'I' || line[i] == u'|')
+            else if (line[i] == u'l' || line[i] == u'I' || line[i] == u'|' || line[i] == u'i')
                 line[i] = u'1';
         }
     }
@@ -136,8 +139,13 @@ QString PingLine(QString line)
 QStringList PingLines(const TTavrelWindow &w)
 {
     QStringList lines;
-    for (const QString &line : w.Read(Control::mem_out).split(u'\n', Qt::SkipEmptyParts))
-        lines << PingLine(line);
+    // Only the letters a ping line has: "12.   3ms", "4. ...gescheitert".
+    const QString letters = QStringLiteral("0123456789.msgechitr");
+    for (const QString &line : w.Read(Control::mem_out, letters).split(u'\n', Qt::SkipEmptyParts)) {
+        // An empty list reads as a few marks of its frame, not as lines.
+        if (const QString read = PingLine(line); read.size() > 1)
+            lines << read;
+    }
     return lines;
 }
 
@@ -207,7 +215,7 @@ class TestWindowsE2e : public QObject
         }
         TTavrelWindow window(*FScreen, id);
         // Drawn: the status bar's clock shows a time.
-        const bool drawn = WaitUntil([&] { return Time().match(window.Read(Control::StatusPanel1)).hasMatch(); }, 60000);
+        const bool drawn = WaitUntil([&] { return Time().match(window.Read(Control::StatusPanel1, ClockLetters)).hasMatch(); }, 60000);
         Save(QStringLiteral("started"));
         if (!drawn) {
             QTest::qFail("the window never showed a time in its status bar", __FILE__, __LINE__);
@@ -216,6 +224,7 @@ class TestWindowsE2e : public QObject
         return window;
     }
 
+    static inline const QString ClockLetters = QStringLiteral("0123456789:APM ");
     // In the prefix's regional format: a new one's is English ("1:08:22 AM").
     static QRegularExpression Time()
     {
@@ -570,7 +579,10 @@ private slots:
         const auto w = Start(*FRoot);
         QVERIFY(w);
         QVERIFY(WaitUntil([&] { return w->Read(Control::StatusPanel0) == QStringLiteral("Online"); }));
+        // Wine's WinInet counts any route through a gateway as a connection,
+        // not just the default route: the ping peer's goes too.
         QVERIFY(netns::MustRun(QStringLiteral("ip route del default")));
+        netns::Run(QStringLiteral("ip route del 10.8.0.0/16"));
         const bool offline = WaitUntil([&] { return w->Read(Control::StatusPanel0) == QStringLiteral("Offline"); });
         Save(QStringLiteral("offline"));
         QVERIFY2(offline, qPrintable(w->Read(Control::StatusPanel0)));
@@ -584,11 +596,11 @@ private slots:
     {
         const auto w = Start(*FRoot);
         QVERIFY(w);
-        const QString first = w->Read(Control::StatusPanel1);
+        const QString first = w->Read(Control::StatusPanel1, ClockLetters);
         QVERIFY2(Time().match(first).hasMatch(), qPrintable(first));
         QString later;
         QVERIFY2(WaitUntil([&] {
-                     later = w->Read(Control::StatusPanel1);
+                     later = w->Read(Control::StatusPanel1, ClockLetters);
                      return Time().match(later).hasMatch() && later != first;
                  }),
                  qPrintable(later));

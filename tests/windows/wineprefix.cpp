@@ -61,8 +61,9 @@ QProcessEnvironment TWinePrefix::Environment() const
     env.insert(QStringLiteral("LOGNAME"), UserName());
     env.insert(QStringLiteral("WINEPREFIX"), FDir);
     env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    // No Mono or Gecko installer prompts in a new prefix.
-    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    // No Mono or Gecko prompts, and no menu entries on the Linux desktop
+    // (Wine would keep its own note of them in the registry).
+    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
     env.insert(QStringLiteral("DISPLAY"), FDisplay);
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     return env;
