@@ -1,8 +1,9 @@
 // Starts a program on the X server in $DISPLAY and reports, on one line:
 //   <ms from exec to its first window mapped> <ms to its first frame drawn>
 //   <peak resident KiB after that frame> <CPU ms its threads used until then>
-// The map is seen as MapNotify on the root window (SubstructureNotifyMask),
-// the frame as the first damage to the screen after it; the listener is in
+// The map is seen as MapNotify on the root window (SubstructureNotifyMask) of
+// a window that is not override-redirect (Wine maps a 1x1 one of its own
+// just before a program's first window), the frame as the first damage to the screen after it; the listener is in
 // place before the program is started, so nothing is polled or slept on.
 // The program is killed once the figures are read.
 //
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
     while (drawn == Clock::time_point{}) {
         while (std::unique_ptr<xcb_generic_event_t, XcbFree> event{xcb_poll_for_event(x.c)}) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY && mapped == Clock::time_point{}) {
+            if (type == XCB_MAP_NOTIFY && mapped == Clock::time_point{} &&
+                reinterpret_cast<const xcb_map_notify_event_t *>(event.get())->override_redirect == 0) {
                 mapped = Clock::now();
                 // Whatever reached the screen before belongs to someone else.
                 xcb_damage_subtract(x.c, damage, XCB_NONE, XCB_NONE);

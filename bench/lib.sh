@@ -90,3 +90,33 @@ bench_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS=${out%%$'\n'*}
   bench_pids+=("${out##*$'\n'}")
 }
+
+# Per thread "tid:CPU ns:context switches" (/proc/PID/task/TID), for the
+# threads there are; one may end between the list and its files.
+sample() {
+  local pid=$1 t run v out=()
+  for t in /proc/"$pid"/task/*; do
+    { read -r run _ <"$t/schedstat" &&
+      v=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status"); } 2>/dev/null || continue
+    out+=("${t##*/}:$run:$v")
+  done
+  echo "${out[*]}"
+}
+
+# "<CPU ns> <main thread's switches> <all switches>" between two samples of
+# window PID. A thread that ended in between is left out (Qt's pool threads
+# end after 30 s asleep, with next to nothing run); one started in between
+# counts whole.
+delta() {
+  awk -v pid="$1" -v before="$2" -v after="$3" 'BEGIN {
+    n = split(before, b, " ")
+    for (i = 1; i <= n; i++) { split(b[i], f, ":"); c[f[1]] = f[2]; w[f[1]] = f[3] }
+    n = split(after, a, " ")
+    for (i = 1; i <= n; i++) {
+      split(a[i], f, ":"); dw = f[3] - w[f[1]]
+      cpu += f[2] - c[f[1]]; all += dw
+      if (f[1] == pid) main = dw
+    }
+    printf "%.0f %.0f %.0f\n", cpu, main, all
+  }'
+}
