@@ -11,20 +11,6 @@
 
 namespace platform {
 
-timespec ReadWallClock()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
-
-timespec NextSecondTurn(timespec now)
-{
-    // tv_nsec lies in [0, 1e9) also before 1970, so the turn after any
-    // moment is the start of the next whole tv_sec.
-    return timespec{now.tv_sec + 1, 0};
-}
-
 TSecondTimer::TSecondTimer(QObject *parent, WallClock clock) : QObject(parent), FClock(std::move(clock))
 {
     FFd = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);

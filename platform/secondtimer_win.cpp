@@ -7,26 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
-#include <time.h> // clock_gettime, from the POSIX threads library of MinGW-w64
 
 namespace platform {
-
-timespec ReadWallClock()
-{
-    // winpthread's CLOCK_REALTIME is the system time, at the finest
-    // precision the system gives (GetSystemTimePreciseAsFileTime where it
-    // exists).
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
-
-timespec NextSecondTurn(timespec now)
-{
-    // tv_nsec lies in [0, 1e9) also before 1970, so the turn after any
-    // moment is the start of the next whole tv_sec.
-    return timespec{now.tv_sec + 1, 0};
-}
 
 // Windows tells top-level windows that the clock was set by broadcasting
 // WM_TIMECHANGE to them. A message-only window gets no broadcasts, and the
