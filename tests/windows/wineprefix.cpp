@@ -91,6 +91,9 @@ bool TWinePrefix::Create(QString *whyNot)
         *whyNot = QStringLiteral("wineboot -i in %1 failed (%2): %3").arg(FDir).arg(booted).arg(QString::fromLocal8Bit(output));
         return false;
     }
+    // wineboot returns while the prefix's services still start; a program
+    // started meanwhile (an installer asking for an administrator) can fail.
+    Run({WineServer, QStringLiteral("-w")}, 180000);
     // Up for the rest of the object's life: later starts are quicker.
     Run({WineServer, QStringLiteral("-p")}, 30000);
     if (!ImportRegistry(FontReplacements)) {
