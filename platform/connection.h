@@ -67,6 +67,9 @@ private:
     void Listen();
     void Unwatch();
     void Announced();
+    // Both platforms': the timers and the first read; one read for a burst.
+    void StartTimers();
+    void GatherRead();
 
 #ifdef Q_OS_WIN
     friend struct ConnectionNotices;

@@ -23,23 +23,8 @@ bool InternetConnected()
 
 TConnectionWatch::TConnectionWatch(QObject *parent) : QObject(parent)
 {
-    FGather.setSingleShot(true);
-    FGather.setTimerType(Qt::PreciseTimer);
-    connect(&FGather, &QTimer::timeout, this, [this] {
-        FSinceRead.start();
-        emit Changed();
-    });
-    FRetry.setSingleShot(true);
-    connect(&FRetry, &QTimer::timeout, this, [this] {
-        Listen();
-        emit Changed();
-    });
+    StartTimers();
     Listen();
-    // The state is read once as soon as the event loop runs.
-    QTimer::singleShot(0, this, [this] {
-        FSinceRead.start();
-        emit Changed();
-    });
 }
 
 TConnectionWatch::~TConnectionWatch() { Unwatch(); }
@@ -89,12 +74,7 @@ void TConnectionWatch::Announced()
         FRetry.start(0);
         return;
     }
-    if (FGather.isActive())
-        return; // the read already due covers this one
-    // A moment for the rest of a burst to come; reads at most every
-    // MinReadSpacing however busy the tables are.
-    const qint64 sinceRead = FSinceRead.isValid() ? FSinceRead.elapsed() : MinReadSpacing;
-    FGather.start(static_cast<int>(std::max<qint64>(GatherDelay, MinReadSpacing - sinceRead)));
+    GatherRead();
 }
 
 } // namespace platform
