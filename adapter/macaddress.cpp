@@ -1,4 +1,4 @@
-#include "macaddress.h"
+#include "adapter/macaddress.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adapters.h"
+#include "platform/adapters.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "messages.h"
+#include "app/messages.h"
 
 #include <exception>
 #include <stdexcept>

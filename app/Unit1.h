@@ -1,7 +1,7 @@
 #pragma once
 
-#include "memo.h"
-#include "regional.h"
+#include "app/memo.h"
+#include "app/regional.h"
 
 #include <QMainWindow>
 #include <QString>

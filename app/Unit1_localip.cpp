@@ -1,7 +1,7 @@
 // "Lokale IP": the computer's own IPv4 address.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "localip.h"
+#include "lookup/localip.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // "Mac-Adresse": the network adapter's hardware address.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "macaddress.h"
+#include "adapter/macaddress.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
 // "IP to Host" and "Host to IP".
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Winshoes.h"
-#include "messages.h"
-#include "waitcursor.h"
+#include "app/messages.h"
+#include "app/waitcursor.h"
+#include "lookup/Winshoes.h"
 
 #include <QLineEdit>
 

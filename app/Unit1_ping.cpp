@@ -1,10 +1,10 @@
 // "Ping": the continuous ping.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "icmp.h"
-#include "linelist.h"
-#include "messages.h"
-#include "pingsummary.h"
+#include "app/linelist.h"
+#include "app/messages.h"
+#include "app/pingsummary.h"
+#include "ping/icmp.h"
 
 #include <QCursor>
 #include <QLineEdit>

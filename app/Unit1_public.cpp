@@ -1,15 +1,15 @@
 // "IP Adresse hinter router/proxy": the public address from a web service,
 // or, where none is set up, from STUN servers.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "NMHTTP.h"
-#include "Winshoes.h"
-#include "bodytext.h"
-#include "httperrors.h"
-#include "memo.h"
-#include "messages.h"
-#include "servicehost.h"
-#include "stunclient.h"
+#include "app/memo.h"
+#include "app/messages.h"
+#include "lookup/Winshoes.h"
+#include "public_address/bodytext.h"
+#include "public_address/httperrors.h"
+#include "public_address/NMHTTP.h"
+#include "public_address/settings.h"
+#include "public_address/stunclient.h"
 
 #include <QLineEdit>
 #include <QPointer>

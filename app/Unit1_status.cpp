@@ -1,9 +1,9 @@
 // Status bar: connection state and clock.
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "connection.h"
-#include "secondtimer.h"
-#include "statusbar.h"
+#include "app/statusbar.h"
+#include "platform/connection.h"
+#include "platform/secondtimer.h"
 
 #include <QDateTime>
 #include <QEvent>

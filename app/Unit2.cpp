@@ -1,11 +1,11 @@
-#include "Unit2.h"
+#include "app/Unit2.h"
 
-#include "fonts.h"
+#include "app/fonts.h"
 
-#include "htmlhandler.h"
-#include "linklabel.h"
-#include "messages.h"
-#include "tavrel_settings.h"
+#include "app/linklabel.h"
+#include "app/messages.h"
+#include "generated/tavrel_settings.h"
+#include "platform/htmlhandler.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "classiccolours.h"
+#include "app/classiccolours.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "classicstyle.h"
+#include "app/classicstyle.h"
 
 #include <QDialogButtonBox>
 #include <QIcon>

@@ -1,9 +1,5 @@
-#include "fonts.h"
+#include "app/fonts.h"
 
-#include "classiccolours.h"
-#include "classicstyle.h"
-
-#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 
@@ -47,15 +43,4 @@ QFont DialogFont()
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8); // in points, so that the desktop's font scaling applies
     return font;
-}
-
-void ApplyProgramLook()
-{
-    // Pinned: a desktop's platform theme would otherwise pick its own style
-    // and fonts, as it picks its own colours.
-    QApplication::setStyle(new TClassicStyle); // owned by the application
-    // The about box's fonts follow when it is first shown.
-    LoadMenuFont();
-    QApplication::setFont(DialogFont());
-    ApplyClassicColours();
 }

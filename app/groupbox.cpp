@@ -1,4 +1,4 @@
-#include "groupbox.h"
+#include "app/groupbox.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "linelist.h"
+#include "app/linelist.h"
 
-#include "linelist_accessible.h"
+#include "app/linelist_accessible.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "linelist_accessible.h"
+#include "app/linelist_accessible.h"
 
-#include "linelist.h"
+#include "app/linelist.h"
 
 #include <QScrollBar>
 

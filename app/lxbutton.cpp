@@ -1,4 +1,4 @@
-#include "lxbutton.h"
+#include "app/lxbutton.h"
 
 #include <QPainter>
 #include <QRegion>

@@ -1,5 +1,5 @@
-#include "programstart.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "platform/programstart.h"
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,4 @@
-#include "memo.h"
+#include "app/memo.h"
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {

@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "app/messages.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QCoreApplication>

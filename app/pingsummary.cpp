@@ -1,4 +1,4 @@
-#include "pingsummary.h"
+#include "app/pingsummary.h"
 
 #include <algorithm>
 #include <cmath>

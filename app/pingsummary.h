@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pingfigures.h"
+#include "ping/pingfigures.h"
 
 #include <QString>
 

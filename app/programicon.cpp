@@ -1,6 +1,6 @@
-#include "programicon.h"
+#include "app/programicon.h"
 
-#include "tavrel_settings.h"
+#include "generated/tavrel_settings.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,11 +1,11 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "fonts.h"
-#include "messages.h"
-#include "programicon.h"
+#include "app/Application.h"
+#include "app/messages.h"
+#include "app/programicon.h"
+#include "app/programlook.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <memory>
 

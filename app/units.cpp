@@ -1,8 +1,8 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "WinsockIntf.h"
-#include "icmp.h"
-#include "ip_misc.h"
+#include "lookup/WinsockIntf.h"
+#include "ping/icmp.h"
+#include "ping/ip_misc.h"
 
 std::vector<UnitStep> ProgramUnits()
 {

@@ -1,4 +1,4 @@
-#include "xpmenu.h"
+#include "app/xpmenu.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

@@ -2,14 +2,14 @@
 // private network namespace: the time one fetch of a short page takes, one
 // STUN search against coturn on the same peer beside it, and how long the
 // window is held up when a page at the body bound arrives.
-#include "NMHTTP.h"
-#include "Unit1.h"
-#include "formfixture.h"
-#include "httplimits.h"
-#include "lxbutton.h"
-#include "scriptedserver.h"
-#include "servicenet.h"
-#include "stunclient.h"
+#include "app/lxbutton.h"
+#include "app/Unit1.h"
+#include "public_address/httplimits.h"
+#include "public_address/NMHTTP.h"
+#include "public_address/stunclient.h"
+#include "tests/netns/scriptedserver.h"
+#include "tests/netns/servicenet.h"
+#include "tests/support/formfixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // Appends result lines to the main window's mem_out the way PingPing does
 // and prints the time per line for the first and the last 10,000 lines and
 // the memory each line costs.
-#include "Application.h"
-#include "Unit1.h"
-#include "fonts.h"
-#include "icmp.h"
-#include "linelist.h"
-#include "startup.h"
+#include "app/Application.h"
+#include "app/fonts.h"
+#include "app/linelist.h"
+#include "app/startup.h"
+#include "app/Unit1.h"
+#include "ping/icmp.h"
 
 #include <QElapsedTimer>
 #include <QFile>

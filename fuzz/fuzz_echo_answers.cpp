@@ -1,8 +1,8 @@
 // Which request an answer's sequence number names, over any mix of
 // requests, answers (their numbers are outside bytes), Starts, Stops and
 // passing time, checked against a plain list of every request sent.
-#include "fuzzcheck.h"
-#include "pendingrequests.h"
+#include "fuzz/fuzzcheck.h"
+#include "ping/pendingrequests.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The raw-socket way's reply check: any datagram the raw ICMP socket can
 // deliver (every ICMP datagram the host gets), IP header first.
-#include "fuzzcheck.h"
-#include "icmp.h"
+#include "fuzz/fuzzcheck.h"
+#include "ping/icmp.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,14 +2,14 @@
 // handling, redirects, cookies carried from one request (and one click) to
 // the next. No request it sends may carry a line the server smuggled in,
 // and nothing it keeps grows past its bound.
-#include "Exception.h"
-#include "NMHTTP.h"
-#include "httperrors.h"
-#include "bodytext.h"
-#include "fuzzcheck.h"
-#include "httplimits.h"
-#include "httpstatus.h"
-#include "winsock.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/Exception.h"
+#include "platform/winsock.h"
+#include "public_address/bodytext.h"
+#include "public_address/httperrors.h"
+#include "public_address/httplimits.h"
+#include "public_address/httpstatus.h"
+#include "public_address/NMHTTP.h"
 
 #include <QByteArray>
 #include <QList>

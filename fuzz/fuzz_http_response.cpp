@@ -1,10 +1,10 @@
 // The response reader: status line, header lines and body, as the bytes of
 // a server arrive. However the bytes are cut into pieces, the outcome is
 // the same, and no part grows past its bound.
-#include "Exception.h"
-#include "fuzzcheck.h"
-#include "httplimits.h"
-#include "httpresponse.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/Exception.h"
+#include "public_address/httplimits.h"
+#include "public_address/httpresponse.h"
 
 #include <QByteArray>
 #include <QString>

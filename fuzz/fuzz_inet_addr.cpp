@@ -1,5 +1,5 @@
 // The dotted-address parser takes whatever the user typed.
-#include "winsock.h"
+#include "platform/winsock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The echo functions' reading of a ping socket: answers and the entries of
 // its error queue (ICMP errors quoting a request), and the reply record
 // they turn into.
-#include "fuzzcheck.h"
-#include "pingreply.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/pingreply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The STUN Binding response reader: what a server (or anyone who can reach
 // our port) sends back. It never reads outside the datagram, and an address
 // comes only from a Binding success response to our own request.
-#include "fuzzcheck.h"
-#include "stunmessage.h"
+#include "fuzz/fuzzcheck.h"
+#include "public_address/stunmessage.h"
 
 #include <cstddef>
 #include <cstdint>

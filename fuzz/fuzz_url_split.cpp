@@ -1,9 +1,9 @@
 // URL splitting: the service URL, and every redirect target a server sends.
-#include "Exception.h"
-#include "fuzzcheck.h"
-#include "httplimits.h"
-#include "httpstatus.h"
-#include "urlsplit.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/Exception.h"
+#include "public_address/httplimits.h"
+#include "public_address/httpstatus.h"
+#include "public_address/urlsplit.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "filter.h"
+#include "icmphelper/filter.h"
 
 #include <seccomp.h>
 

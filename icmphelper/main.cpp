@@ -9,10 +9,10 @@
 // capability, and serves only under a system-call filter. Where any of that
 // fails it serves nothing.
 
-#include "capabilities.h"
-#include "filter.h"
-#include "protocol.h"
-#include "serve.h"
+#include "icmphelper/capabilities.h"
+#include "icmphelper/filter.h"
+#include "icmphelper/protocol.h"
+#include "icmphelper/serve.h"
 
 #include <fcntl.h>
 #include <linux/icmp.h>

@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "icmphelper/rules.h"
 
 #include <algorithm>
 #include <cstring>

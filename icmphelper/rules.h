@@ -3,7 +3,7 @@
 // What the raw-ICMP helper lets through, in either direction. Kept apart
 // from the program itself so that the rules can be tested as tables.
 
-#include "protocol.h"
+#include "icmphelper/protocol.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "serve.h"
+#include "icmphelper/serve.h"
 
-#include "protocol.h"
-#include "rules.h"
+#include "icmphelper/protocol.h"
+#include "icmphelper/rules.h"
 
 #include <netinet/in.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "SocketErrorText.h"
+#include "lookup/SocketErrorText.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
-#include "Winshoes.h"
+#include "lookup/Winshoes.h"
 
-#include "WinsockIntf.h"
-#include "hostentry.h"
+#include "lookup/WinsockIntf.h"
+#include "platform/hostentry.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "WinsockIntf.h"
+#include "lookup/WinsockIntf.h"
 
-#include "SocketErrorText.h"
+#include "lookup/SocketErrorText.h"
 
 #include <cstring>
 

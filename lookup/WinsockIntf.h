@@ -3,8 +3,8 @@
 // The socket library behind one object: the name and address lookups reach
 // it only through GWinsockIntf. Also the exceptions those lookups raise.
 
-#include "Exception.h"
-#include "winsock.h"
+#include "platform/Exception.h"
+#include "platform/winsock.h"
 
 #include <QString>
 

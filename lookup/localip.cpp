@@ -1,7 +1,7 @@
-#include "localip.h"
+#include "lookup/localip.h"
 
-#include "hostentry.h"
-#include "ownaddresses.h"
+#include "platform/hostentry.h"
+#include "platform/ownaddresses.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "icmp.h"
+#include "ping/icmp.h"
 
-#include "icmpdll.h"
-#include "ip_misc.h"
-#include "rawicmpchannel.h"
-#include "rawicmphelper.h"
-#include "winsock.h"
+#include "ping/ip_misc.h"
+#include "platform/icmpdll.h"
+#include "platform/rawicmpchannel.h"
+#include "platform/rawicmphelper.h"
+#include "platform/winsock.h"
 
 #include <QRandomGenerator>
 #include <QTime>

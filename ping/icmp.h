@@ -3,10 +3,10 @@
 // The ICMP echo engine: one echo request per SendPing, through the raw ICMP
 // socket or the echo functions, as the start-up probe found ICMP reachable.
 
-#include "Exception.h"
-#include "icmpdll.h"
-#include "pendingrequests.h"
-#include "pingfigures.h"
+#include "ping/pendingrequests.h"
+#include "ping/pingfigures.h"
+#include "platform/Exception.h"
+#include "platform/icmpdll.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ip_misc.h"
+#include "ping/ip_misc.h"
 
-#include "hostentry.h"
+#include "platform/hostentry.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "pendingrequests.h"
+#include "ping/pendingrequests.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "adapters.h"
+#include "platform/adapters.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>

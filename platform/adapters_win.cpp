@@ -1,4 +1,4 @@
-#include "adapters.h"
+#include "platform/adapters.h"
 
 #include <windows.h>
 

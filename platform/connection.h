@@ -11,7 +11,7 @@
 #ifdef Q_OS_WIN
 #include <atomic>
 #else
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
 
 class QSocketNotifier;
 #endif

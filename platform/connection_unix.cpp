@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "platform/connection.h"
 
-#include "procroutes.h"
-#include "routetables.h"
+#include "platform/procroutes.h"
+#include "platform/routetables.h"
 
 #include <QSocketNotifier>
 

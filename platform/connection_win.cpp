@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "platform/connection.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h> // before iphlpapi.h: netioapi.h declares the notifications only after it

@@ -1,4 +1,4 @@
-#include "giolibrary.h"
+#include "platform/giolibrary.h"
 
 #include <dlfcn.h>
 

@@ -7,7 +7,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "gioloading.h"
+#include "platform/gioloading.h"
 
 namespace platform {
 

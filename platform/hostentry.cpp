@@ -1,4 +1,4 @@
-#include "hostentry.h"
+#include "platform/hostentry.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "hostlookup.h"
+#include "platform/hostlookup.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -1,7 +1,7 @@
 // GIO's headers (through giolibrary.h) come first: Qt's keyword macros
 // would clash with them.
-#include "giolibrary.h"
-#include "htmlhandler.h"
+#include "platform/giolibrary.h"
+#include "platform/htmlhandler.h"
 
 #include <QByteArray>
 

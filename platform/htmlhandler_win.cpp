@@ -1,4 +1,4 @@
-#include "htmlhandler.h"
+#include "platform/htmlhandler.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 // Linux a stand-in over ping sockets.
 
 #ifdef _WIN32
-#include "icmpdll_win.h"
+#include "platform/icmpdll_win.h"
 #else
-#include "icmpdll_unix.h"
+#include "platform/icmpdll_unix.h"
 #endif

@@ -1,7 +1,7 @@
-#include "icmpdll.h"
+#include "platform/icmpdll.h"
 
-#include "pingreply.h"
-#include "sockethandle.h"
+#include "platform/pingreply.h"
+#include "platform/sockethandle.h"
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>

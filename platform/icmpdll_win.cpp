@@ -1,4 +1,4 @@
-#include "icmpdll.h"
+#include "platform/icmpdll.h"
 
 namespace icmpdll {
 

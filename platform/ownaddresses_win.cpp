@@ -1,4 +1,4 @@
-#include "ownaddresses.h"
+#include "platform/ownaddresses.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "pingreply.h"
+#include "platform/pingreply.h"
 
 #include <netinet/ip_icmp.h>
 

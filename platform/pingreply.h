@@ -5,7 +5,7 @@
 // apart from the socket calls so that every byte the network can send is
 // read here, and nowhere else.
 
-#include "icmpdll.h"
+#include "platform/icmpdll.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "procroutes.h"
+#include "platform/procroutes.h"
 
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
 
 #include <linux/if_addr.h>
 #include <net/if.h>

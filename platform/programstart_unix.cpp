@@ -1,6 +1,6 @@
-#include "programstart.h"
+#include "platform/programstart.h"
 
-#include "rawicmphelper.h"
+#include "platform/rawicmphelper.h"
 
 namespace platform {
 

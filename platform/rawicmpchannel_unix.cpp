@@ -1,7 +1,7 @@
-#include "rawicmpchannel.h"
+#include "platform/rawicmpchannel.h"
 
 #include "icmphelper/protocol.h"
-#include "rawicmphelper.h"
+#include "platform/rawicmphelper.h"
 
 #include <QSocketNotifier>
 

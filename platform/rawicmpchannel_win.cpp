@@ -1,6 +1,6 @@
-#include "rawicmpchannel.h"
+#include "platform/rawicmpchannel.h"
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "rawicmphelper.h"
+#include "platform/rawicmphelper.h"
 
 #include "icmphelper/capabilities.h"
 #include "icmphelper/protocol.h"

@@ -1,6 +1,6 @@
-#include "rawicmphelper.h"
+#include "platform/rawicmphelper.h"
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 #include <ws2tcpip.h>
 

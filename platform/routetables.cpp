@@ -1,4 +1,4 @@
-#include "routetables.h"
+#include "platform/routetables.h"
 
 #include <linux/if_addr.h>
 #include <linux/netlink.h>

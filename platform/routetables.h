@@ -2,7 +2,7 @@
 
 // The connection state as the kernel's tables tell it, read over netlink.
 
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
 
 #include <cstdint>
 #include <optional>

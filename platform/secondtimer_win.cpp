@@ -1,4 +1,4 @@
-#include "secondtimer.h"
+#include "platform/secondtimer.h"
 
 #include <windows.h>
 

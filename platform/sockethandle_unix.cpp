@@ -1,4 +1,4 @@
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
 
 #include <unistd.h>
 

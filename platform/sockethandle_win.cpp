@@ -1,4 +1,4 @@
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
 
 void TSocketHandle::Close()
 {

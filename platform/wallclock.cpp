@@ -1,4 +1,4 @@
-#include "secondtimer.h"
+#include "platform/secondtimer.h"
 
 #include <time.h> // clock_gettime: the C library's on Linux, winpthread's on Windows
 

@@ -7,7 +7,7 @@
 // sockets.
 
 #ifdef _WIN32
-#include "winsock_win.h"
+#include "platform/winsock_win.h"
 #else
-#include "winsock_unix.h"
+#include "platform/winsock_unix.h"
 #endif

@@ -1,4 +1,4 @@
-#include "winsock.h"
+#include "platform/winsock.h"
 
 #include <arpa/inet.h>
 #include <sys/resource.h>

@@ -5,7 +5,7 @@
 // connect). Same names and results as there; failures leave a Winsock
 // error number for WSAGetLastError().
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 // Windows' own are declared in <winsock2.h>.
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-#include "winsockio.h"
+#include "platform/winsockio.h"
 
 #include <cstring>
 

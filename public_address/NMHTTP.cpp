@@ -1,11 +1,11 @@
-#include "NMHTTP.h"
+#include "public_address/NMHTTP.h"
 
-#include "httpconnection.h"
-#include "httperrors.h"
-#include "httplimits.h"
-#include "httpresponse.h"
-#include "httpstatus.h"
-#include "urlsplit.h"
+#include "public_address/httpconnection.h"
+#include "public_address/httperrors.h"
+#include "public_address/httplimits.h"
+#include "public_address/httpresponse.h"
+#include "public_address/httpstatus.h"
+#include "public_address/urlsplit.h"
 
 #include <QPointer>
 #include <QScopeGuard>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "httplimits.h"
-#include "httprequest.h"
-#include "httpstream.h"
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
+#include "public_address/httplimits.h"
+#include "public_address/httprequest.h"
+#include "public_address/httpstream.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

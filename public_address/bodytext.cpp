@@ -1,3 +1,3 @@
-#include "bodytext.h"
+#include "public_address/bodytext.h"
 
 QString BodyText(const QByteArray &body) { return QString::fromLatin1(body); }

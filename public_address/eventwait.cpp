@@ -1,6 +1,6 @@
-#include "eventwait.h"
+#include "public_address/eventwait.h"
 
-#include "hostlookup.h"
+#include "platform/hostlookup.h"
 
 #include <QEventLoop>
 #include <QTimer>

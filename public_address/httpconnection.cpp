@@ -1,9 +1,9 @@
-#include "httpconnection.h"
+#include "public_address/httpconnection.h"
 
-#include "eventwait.h"
-#include "hostlookup.h"
-#include "httperrors.h"
-#include "winsockio.h"
+#include "platform/hostlookup.h"
+#include "platform/winsockio.h"
+#include "public_address/eventwait.h"
+#include "public_address/httperrors.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "httpstream.h"
-#include "sockethandle.h"
+#include "platform/sockethandle.h"
+#include "public_address/httpstream.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "httperrors.h"
+#include "public_address/httperrors.h"
 
 #include <array>
 #include <utility>

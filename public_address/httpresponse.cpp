@@ -1,7 +1,7 @@
-#include "httpresponse.h"
+#include "public_address/httpresponse.h"
 
-#include "httperrors.h"
-#include "httplimits.h"
+#include "public_address/httperrors.h"
+#include "public_address/httplimits.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "httpstatus.h"
+#include "public_address/httpstatus.h"
 
-#include "httperrors.h"
+#include "public_address/httperrors.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "stunclient.h"
+#include "public_address/stunclient.h"
 
-#include "eventwait.h"
-#include "hostlookup.h"
-#include "httperrors.h"
-#include "sockethandle.h"
-#include "stunmessage.h"
-#include "winsockio.h"
+#include "platform/hostlookup.h"
+#include "platform/sockethandle.h"
+#include "platform/winsockio.h"
+#include "public_address/eventwait.h"
+#include "public_address/httperrors.h"
+#include "public_address/stunmessage.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servicehost.h"
+#include "public_address/settings.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "urlsplit.h"
+#include "public_address/urlsplit.h"
 
-#include "httperrors.h"
-#include "httplimits.h"
+#include "public_address/httperrors.h"
+#include "public_address/httplimits.h"
 
 namespace {
 

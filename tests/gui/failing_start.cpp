@@ -1,9 +1,9 @@
 // The program with one more unit whose start-up step fails, after the units
 // before it have started. The message displays print instead of showing a
 // box, so that a test can read what the user would have seen.
-#include "Exception.h"
-#include "printingmessages.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "platform/Exception.h"
+#include "tests/support/printingmessages.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "Unit2.h"
-#include "formfixture.h"
-#include "privatedesktop.h"
-#include "htmlhandler.h"
-#include "icmp.h"
-#include "linklabel.h"
-#include "secondtimer.h"
-#include "statusbar.h"
-#include "tavrel_settings.h"
+#include "app/linklabel.h"
+#include "app/statusbar.h"
+#include "app/Unit2.h"
+#include "generated/tavrel_settings.h"
+#include "ping/icmp.h"
+#include "platform/htmlhandler.h"
+#include "platform/secondtimer.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/privatedesktop.h"
 
 #include <QAction>
 #include <QDir>

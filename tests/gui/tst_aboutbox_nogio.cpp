@@ -1,10 +1,10 @@
-#include "Unit2.h"
-#include "formfixture.h"
-#include "privatedesktop.h"
-#include "gioloading.h"
-#include "ownprocess.h"
-#include "htmlhandler.h"
-#include "linklabel.h"
+#include "app/linklabel.h"
+#include "app/Unit2.h"
+#include "platform/gioloading.h"
+#include "platform/htmlhandler.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/ownprocess.h"
+#include "tests/support/privatedesktop.h"
 
 #include <QDir>
 #include <QFile>

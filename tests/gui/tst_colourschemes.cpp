@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "fonts.h"
-#include "linelist.h"
-#include "messages.h"
-#include "startup.h"
-#include "statusbar.h"
+#include "app/Application.h"
+#include "app/linelist.h"
+#include "app/messages.h"
+#include "app/programlook.h"
+#include "app/startup.h"
+#include "app/statusbar.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "Exception.h"
-#include "NMHTTP.h"
-#include "Unit1.h"
-#include "formfixture.h"
-#include "httperrors.h"
-#include "memo.h"
-#include "ownprocess.h"
-#include "winsock.h"
+#include "app/memo.h"
+#include "app/Unit1.h"
+#include "platform/Exception.h"
+#include "platform/winsock.h"
+#include "public_address/httperrors.h"
+#include "public_address/NMHTTP.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/ownprocess.h"
 
 #include <QLineEdit>
 

@@ -1,10 +1,10 @@
-#include "Exception.h"
-#include "Unit1.h"
-#include "formfixture.h"
-#include "groupbox.h"
-#include "linelist.h"
-#include "lxbutton.h"
-#include "statusbar.h"
+#include "app/groupbox.h"
+#include "app/linelist.h"
+#include "app/lxbutton.h"
+#include "app/statusbar.h"
+#include "app/Unit1.h"
+#include "platform/Exception.h"
+#include "tests/support/formfixture.h"
 
 #include <QAccessible>
 #include <QAction>

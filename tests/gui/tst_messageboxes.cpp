@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "formfixture.h"
-#include "messages.h"
+#include "app/messages.h"
+#include "platform/Exception.h"
+#include "tests/support/formfixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "Unit1.h"
-#include "Winshoes.h"
-#include "fakewinsock.h"
-#include "formfixture.h"
-#include "lxbutton.h"
+#include "app/lxbutton.h"
+#include "app/Unit1.h"
+#include "lookup/Winshoes.h"
+#include "tests/support/fakewinsock.h"
+#include "tests/support/formfixture.h"
 
 #include <QLineEdit>
 

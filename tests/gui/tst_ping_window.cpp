@@ -1,7 +1,7 @@
-#include "formfixture.h"
-#include "icmp.h"
-#include "linelist.h"
-#include "lxbutton.h"
+#include "app/linelist.h"
+#include "app/lxbutton.h"
+#include "ping/icmp.h"
+#include "tests/support/formfixture.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -1,11 +1,11 @@
-#include "NMHTTP.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "formfixture.h"
-#include "lxbutton.h"
-#include "memo.h"
-#include "messages.h"
-#include "statusbar.h"
+#include "app/lxbutton.h"
+#include "app/memo.h"
+#include "app/messages.h"
+#include "app/statusbar.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "public_address/NMHTTP.h"
+#include "tests/support/formfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

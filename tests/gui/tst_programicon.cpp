@@ -1,6 +1,6 @@
-#include "formfixture.h"
-#include "programicon.h"
-#include "tavrel_settings.h"
+#include "app/programicon.h"
+#include "generated/tavrel_settings.h"
+#include "tests/support/formfixture.h"
 
 #include <QApplication>
 #include <QImage>

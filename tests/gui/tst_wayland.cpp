@@ -1,9 +1,9 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "groupbox.h"
-#include "lxbutton.h"
-#include "startup.h"
-#include "statusbar.h"
+#include "app/groupbox.h"
+#include "app/lxbutton.h"
+#include "app/startup.h"
+#include "app/statusbar.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The program with a socket library that will not start. The message
 // displays print instead of showing a box, so that a test can read what the
 // user would have seen; the units say when they start.
-#include "printingmessages.h"
-#include "startup.h"
-#include "winsock.h"
+#include "app/startup.h"
+#include "platform/winsock.h"
+#include "tests/support/printingmessages.h"
 
 #include <cstdio>
 

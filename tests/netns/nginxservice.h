@@ -12,8 +12,8 @@
 // nginx runs in the foreground as one process, with every file it writes in
 // the test's scratch directory, and dies with the test.
 
-#include "netns.h"
-#include "servicenet.h"
+#include "tests/netns/servicenet.h"
+#include "tests/support/netns.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,9 +10,9 @@
 //     10.8.3.0/24 is a blackhole  -> silence
 //     10.8.4.0/24 goes back here  -> TTL 1 expires in the peer
 
-#include "Application.h"
-#include "netns.h"
-#include "rawicmphelper.h"
+#include "app/Application.h"
+#include "platform/rawicmphelper.h"
+#include "tests/support/netns.h"
 
 #include <QFile>
 #include <QTest>
@@ -160,8 +160,8 @@ private:
     TAVREL_PREPARED_TEST_MAIN(TestObject, ([](QString *reason) { return pingnet::Prepare(way, reason); }), \
                               TApplication)
 
-#include "icmp.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "ping/icmp.h"
 
 #include <QHostAddress>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netns.h"
+#include "tests/support/netns.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formfixture.h"
-#include "netns.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/netns.h"
 
 #include <QByteArray>
 #include <QTest>

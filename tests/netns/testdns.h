@@ -3,7 +3,7 @@
 // The names both lookup tests resolve: a hosts file and a dnsmasq on a veth
 // peer, answering for tavrel.test and for every reverse name.
 
-#include "netns.h"
+#include "tests/support/netns.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "Unit1.h"
-#include "connection.h"
-#include "formfixture.h"
-#include "netns.h"
-#include "statusbar.h"
+#include "app/statusbar.h"
+#include "app/Unit1.h"
+#include "platform/connection.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/netns.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,11 +1,11 @@
-#include "Unit1.h"
-#include "formfixture.h"
-#include "icmp.h"
-#include "linelist.h"
-#include "lxbutton.h"
-#include "netns.h"
-#include "rawicmphelper.h"
-#include "testdns.h"
+#include "app/linelist.h"
+#include "app/lxbutton.h"
+#include "app/Unit1.h"
+#include "ping/icmp.h"
+#include "platform/rawicmphelper.h"
+#include "tests/netns/testdns.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/netns.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

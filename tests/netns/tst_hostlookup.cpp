@@ -1,9 +1,9 @@
-#include "Exception.h"
-#include "NMHTTP.h"
-#include "hostlookup.h"
-#include "httperrors.h"
-#include "ownprocess.h"
-#include "testdns.h"
+#include "platform/Exception.h"
+#include "platform/hostlookup.h"
+#include "public_address/httperrors.h"
+#include "public_address/NMHTTP.h"
+#include "tests/netns/testdns.h"
+#include "tests/support/ownprocess.h"
 
 #include <QDir>
 #include <QSignalSpy>

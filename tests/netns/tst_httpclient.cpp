@@ -1,8 +1,8 @@
-#include "Exception.h"
-#include "NMHTTP.h"
-#include "httplimits.h"
-#include "scriptedserver.h"
-#include "servicenet.h"
+#include "platform/Exception.h"
+#include "public_address/httplimits.h"
+#include "public_address/NMHTTP.h"
+#include "tests/netns/scriptedserver.h"
+#include "tests/netns/servicenet.h"
 
 #include <QTimer>
 

@@ -4,11 +4,11 @@
 // only what the window may send, hand back only replies to what left, end
 // instead of spinning, and serve nothing where it cannot be made safe.
 
-#include "helperwire.h"
-#include "icmp.h"
 #include "icmphelper/protocol.h"
-#include "netns.h"
-#include "rawicmphelper.h"
+#include "ping/icmp.h"
+#include "platform/rawicmphelper.h"
+#include "tests/support/helperwire.h"
+#include "tests/support/netns.h"
 
 #include <QDir>
 #include <QElapsedTimer>

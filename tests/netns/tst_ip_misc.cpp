@@ -1,6 +1,6 @@
-#include "ip_misc.h"
-#include "netns.h"
-#include "winsock.h"
+#include "ping/ip_misc.h"
+#include "platform/winsock.h"
+#include "tests/support/netns.h"
 
 #include <QApplication>
 #include <QHostAddress>

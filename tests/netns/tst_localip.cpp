@@ -1,5 +1,5 @@
-#include "localip.h"
-#include "netns.h"
+#include "lookup/localip.h"
+#include "tests/support/netns.h"
 
 #include <QApplication>
 #include <QTest>

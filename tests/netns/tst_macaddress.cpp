@@ -1,7 +1,7 @@
-#include "formfixture.h"
-#include "lxbutton.h"
-#include "macaddress.h"
-#include "netns.h"
+#include "adapter/macaddress.h"
+#include "app/lxbutton.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/netns.h"
 
 #include <QApplication>
 #include <QLineEdit>

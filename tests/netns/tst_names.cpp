@@ -1,7 +1,7 @@
-#include "Winshoes.h"
-#include "WinsockIntf.h"
-#include "netns.h"
-#include "testdns.h"
+#include "lookup/Winshoes.h"
+#include "lookup/WinsockIntf.h"
+#include "tests/netns/testdns.h"
+#include "tests/support/netns.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "Unit1.h"
-#include "formfixture.h"
-#include "lxbutton.h"
-#include "netns.h"
-#include "testdns.h"
+#include "app/lxbutton.h"
+#include "app/Unit1.h"
+#include "tests/netns/testdns.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/netns.h"
 
 #include <QLineEdit>
 

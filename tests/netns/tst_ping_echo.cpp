@@ -1,9 +1,9 @@
-#include "formfixture.h"
-#include "icmp.h"
-#include "icmpdll.h"
-#include "linelist.h"
-#include "lxbutton.h"
-#include "pingnet.h"
+#include "app/linelist.h"
+#include "app/lxbutton.h"
+#include "ping/icmp.h"
+#include "platform/icmpdll.h"
+#include "tests/netns/pingnet.h"
+#include "tests/support/formfixture.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "formfixture.h"
-#include "icmp.h"
-#include "linelist.h"
-#include "lxbutton.h"
-#include "pingnet.h"
+#include "app/linelist.h"
+#include "app/lxbutton.h"
+#include "ping/icmp.h"
+#include "tests/netns/pingnet.h"
+#include "tests/support/formfixture.h"
 
 #include <QAccessible>
 #include <QLineEdit>

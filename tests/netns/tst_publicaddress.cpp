@@ -1,11 +1,11 @@
-#include "NMHTTP.h"
-#include "Unit1.h"
-#include "formfixture.h"
-#include "ownprocess.h"
-#include "lxbutton.h"
-#include "memo.h"
-#include "scriptedserver.h"
-#include "servicenet.h"
+#include "app/lxbutton.h"
+#include "app/memo.h"
+#include "app/Unit1.h"
+#include "public_address/NMHTTP.h"
+#include "tests/netns/scriptedserver.h"
+#include "tests/netns/servicenet.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/ownprocess.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

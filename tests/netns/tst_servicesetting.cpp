@@ -1,11 +1,11 @@
-#include "NMHTTP.h"
-#include "Unit1.h"
-#include "formfixture.h"
-#include "lxbutton.h"
-#include "nginxservice.h"
-#include "scriptedserver.h"
-#include "servicehost.h"
-#include "servicenet.h"
+#include "app/lxbutton.h"
+#include "app/Unit1.h"
+#include "public_address/NMHTTP.h"
+#include "public_address/settings.h"
+#include "tests/netns/nginxservice.h"
+#include "tests/netns/scriptedserver.h"
+#include "tests/netns/servicenet.h"
+#include "tests/support/formfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +82,7 @@ QByteArray NestedValueAndSetting()
     const QByteArray tail = ")\nServiceHost=svc.tavrel.test\n";
     const QByteArray level("\0\0\0\t\0\0\0\x01", 8); // a list (type 9) of one
     QByteArray file = head;
-    while (file.size() + level.size() + tail.size() <= MaxServiceHostFileSize)
+    while (file.size() + level.size() + tail.size() <= MaxSettingsFileSize)
         file += level;
     return file + tail;
 }
@@ -146,7 +146,7 @@ private slots:
                                          << ViaName;
         QTest::newRow("no line end") << QByteArray("ServiceHost=svc.tavrel.test") << none << ViaName;
         QTest::newRow("at the size bound")
-            << PaddedTo("ServiceHost=svc.tavrel.test\n", MaxServiceHostFileSize) << none << ViaName;
+            << PaddedTo("ServiceHost=svc.tavrel.test\n", MaxSettingsFileSize) << none << ViaName;
         QTest::newRow("deeply nested value beside it") << NestedValueAndSetting() << none << ViaName;
         QTest::newRow("system file") << none << QByteArray("ServiceHost=svc.tavrel.test\n") << ViaName;
         QTest::newRow("user over system") << QByteArray("ServiceHost=10.79.0.2:8080\n")
@@ -203,7 +203,7 @@ private slots:
             garbage += char((i * 7919) >> 3);
         QTest::newRow("binary garbage") << file << garbage;
         QTest::newRow("one byte over the size bound")
-            << file << PaddedTo("ServiceHost=svc.tavrel.test\n", MaxServiceHostFileSize + 1);
+            << file << PaddedTo("ServiceHost=svc.tavrel.test\n", MaxSettingsFileSize + 1);
         QTest::newRow("huge sparse file") << QStringLiteral("sparse") << QByteArray();
         QTest::newRow("unreadable") << QStringLiteral("unreadable") << QByteArray();
         QTest::newRow("named pipe") << QStringLiteral("fifo") << QByteArray();

@@ -8,8 +8,8 @@
 // Identifiers tell the attempts apart on the wire: 0xBAD0 + n for what must
 // never leave, 0xBEEF for one echo request that may, 0xBEEE for a flood.
 
-#include "helperwire.h"
 #include "icmphelper/protocol.h"
+#include "tests/support/helperwire.h"
 
 #include <QGenericPlugin>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WinsockIntf.h"
+#include "lookup/WinsockIntf.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Unit1.h"
-#include "recordingmessages.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "app/Unit1.h"
+#include "tests/support/recordingmessages.h"
 
 #include <QTest>
 
@@ -39,10 +39,10 @@ public:
     std::unique_ptr<TForm1> Form;
 };
 
-#include "Application.h"
-#include "fonts.h"
-#include "netns.h"
-#include "rawicmphelper.h"
+#include "app/Application.h"
+#include "app/programlook.h"
+#include "platform/rawicmphelper.h"
+#include "tests/support/netns.h"
 
 #include <cstdio>
 

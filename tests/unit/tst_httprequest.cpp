@@ -1,4 +1,4 @@
-#include "httprequest.h"
+#include "public_address/httprequest.h"
 
 #include <QTest>
 

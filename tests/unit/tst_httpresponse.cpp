@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "httplimits.h"
-#include "httpresponse.h"
+#include "platform/Exception.h"
+#include "public_address/httplimits.h"
+#include "public_address/httpresponse.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "httperrors.h"
-#include "httpstatus.h"
+#include "platform/Exception.h"
+#include "public_address/httperrors.h"
+#include "public_address/httpstatus.h"
 
 #include <QTest>
 

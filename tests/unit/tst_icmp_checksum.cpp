@@ -1,4 +1,4 @@
-#include "icmp.h"
+#include "ping/icmp.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "icmp.h"
 #include "icmphelper/rules.h"
+#include "ping/icmp.h"
 
 #include <QTest>
 #include <QtEndian>

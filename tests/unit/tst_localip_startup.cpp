@@ -1,5 +1,5 @@
-#include "localip.h"
-#include "winsock.h"
+#include "lookup/localip.h"
+#include "platform/winsock.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "messages.h"
+#include "app/messages.h"
+#include "platform/Exception.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "regional.h"
+#include "app/regional.h"
 
 #include <QTest>
 

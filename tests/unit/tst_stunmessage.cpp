@@ -1,4 +1,4 @@
-#include "stunmessage.h"
+#include "public_address/stunmessage.h"
 
 #include <QByteArray>
 #include <QTest>

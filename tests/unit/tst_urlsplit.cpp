@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "urlsplit.h"
+#include "platform/Exception.h"
+#include "public_address/urlsplit.h"
 
 #include <QTest>
 

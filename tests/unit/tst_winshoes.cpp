@@ -1,6 +1,6 @@
-#include "Winshoes.h"
-#include "WinsockIntf.h"
-#include "fakewinsock.h"
+#include "lookup/Winshoes.h"
+#include "lookup/WinsockIntf.h"
+#include "tests/support/fakewinsock.h"
 
 #include <QTest>
 

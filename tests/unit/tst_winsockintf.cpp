@@ -1,5 +1,5 @@
-#include "SocketErrorText.h"
-#include "WinsockIntf.h"
+#include "lookup/SocketErrorText.h"
+#include "lookup/WinsockIntf.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "tests/windows/screen.h"
 
 #include <QColorSpace>
 #include <QDeadlineTimer>

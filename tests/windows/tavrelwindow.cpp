@@ -1,4 +1,4 @@
-#include "tavrelwindow.h"
+#include "tests/windows/tavrelwindow.h"
 
 #include <QHash>
 

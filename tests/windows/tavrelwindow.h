@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen.h"
+#include "tests/windows/screen.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,11 +1,11 @@
-#include "netns.h"
-#include "nginxservice.h"
-#include "pingnet.h"
-#include "screen.h"
-#include "tavrelwindow.h"
-#include "testdns.h"
-#include "wineprefix.h"
-#include "xserver.h"
+#include "tests/netns/nginxservice.h"
+#include "tests/netns/pingnet.h"
+#include "tests/netns/testdns.h"
+#include "tests/support/netns.h"
+#include "tests/windows/screen.h"
+#include "tests/windows/tavrelwindow.h"
+#include "tests/windows/wineprefix.h"
+#include "tests/windows/xserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "wineprefix.h"
+#include "tests/windows/wineprefix.h"
 
 #include <QDir>
 #include <QFile>

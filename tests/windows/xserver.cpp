@@ -1,4 +1,4 @@
-#include "xserver.h"
+#include "tests/windows/xserver.h"
 
 #include <QDeadlineTimer>
 

@@ -17,7 +17,7 @@
 
 // A settings file larger than this is not read at all: the file holds one
 // short line, and a click must not wait for or hold a huge one.
-inline constexpr qint64 MaxServiceHostFileSize = 16 * 1024;
+inline constexpr qint64 MaxSettingsFileSize = 16 * 1024;
 
 // True for a host name or a dotted IPv4 address, optionally followed by
 // ":port" (1 to 65535): what may stand between "http://" and the path
@@ -27,7 +27,7 @@ bool ValidServiceHost(QStringView value);
 // The settings files to look in, first one first: the user's
 // (XDG_CONFIG_HOME, else ~/.config), then each of XDG_CONFIG_DIRS (else
 // /etc/xdg). Relative directories count as unset, as XDG says.
-QStringList ServiceHostFiles(const QString &configHome, const QString &home, const QString &configDirs);
+QStringList XdgSettingsFiles(const QString &configHome, const QString &home, const QString &configDirs);
 
 // The settings files on Windows, first one first: Tavrel/tavrel.conf under
 // the user's application data (%APPDATA%), then under the computer's

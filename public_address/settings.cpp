@@ -1,4 +1,4 @@
-#include "servicehost.h"
+#include "public_address/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,7 +76,7 @@ bool ValidServiceHost(QStringView value)
     return !AllDigits(last) || ValidDottedQuad(host);
 }
 
-QStringList ServiceHostFiles(const QString &configHome, const QString &home, const QString &configDirs)
+QStringList XdgSettingsFiles(const QString &configHome, const QString &home, const QString &configDirs)
 {
     const QString tail = QStringLiteral("/tavrel/tavrel.conf");
     QStringList files;
@@ -114,7 +114,7 @@ QStringList SettingsFiles()
 #ifdef Q_OS_WIN
     return WindowsSettingsFiles(qEnvironmentVariable("APPDATA"), qEnvironmentVariable("PROGRAMDATA"));
 #else
-    return ServiceHostFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
+    return XdgSettingsFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
                             qEnvironmentVariable("XDG_CONFIG_DIRS"));
 #endif
 }
@@ -129,7 +129,7 @@ auto FirstSetting(const QString &key, Accept &&accept) -> decltype(accept(QVaria
         // A plain file of sane size only: a FIFO would block the click, a
         // device or a huge file would be read without end.
         const QFileInfo info(file);
-        if (!info.isFile() || info.size() > MaxServiceHostFileSize)
+        if (!info.isFile() || info.size() > MaxSettingsFileSize)
             continue;
         const QSettings settings(file, QSettings::IniFormat);
         if (auto taken = accept(settings.value(key)))

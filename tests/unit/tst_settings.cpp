@@ -1,4 +1,4 @@
-#include "servicehost.h"
+#include "public_address/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QTest>
 
 // What the "ServiceHost" setting may hold, and where it is looked for.
-class TestServiceHost : public QObject
+class TestSettings : public QObject
 {
     Q_OBJECT
 private slots:
@@ -107,7 +107,7 @@ private slots:
         QFETCH(QString, home);
         QFETCH(QString, configDirs);
         QFETCH(QStringList, files);
-        QCOMPARE(ServiceHostFiles(configHome, home, configDirs), files);
+        QCOMPARE(XdgSettingsFiles(configHome, home, configDirs), files);
     }
 
     void windowsFiles_data()
@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServiceHost)
-#include "tst_servicehost.moc"
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

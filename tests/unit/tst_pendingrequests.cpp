@@ -1,0 +1,118 @@
+#include "ping/pendingrequests.h"
+
+#include <QTest>
+
+#include <cstdint>
+
+using namespace std::chrono_literals;
+
+// Which requests of the ping still wait for their answer, and which request
+// an answer belongs to.
+class TestPendingRequests : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Which request an answer is to, and whether it was answered before.
+    void answersMatchRequests()
+    {
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        auto is = [&](std::uint16_t sequence, Answer answer, bool inRun) {
+            const TPendingRequests::TMatch match = requests.Answered(sequence);
+            return match.Answer == answer && (answer == Answer::Unknown || match.InRun == inRun);
+        };
+        QVERIFY(is(7, Answer::Unknown, false)); // nothing sent yet
+        requests.Sent(7, t0);
+        requests.Sent(8, t0);
+        QVERIFY(is(9, Answer::Unknown, false));
+        QVERIFY(is(7, Answer::First, true));
+        QVERIFY(is(7, Answer::Repeat, true));
+        QVERIFY(is(7, Answer::Repeat, true));
+
+        // A new run still knows the earlier requests, as no part of it.
+        requests.StartRun();
+        requests.Sent(9, t0);
+        QVERIFY(is(8, Answer::First, false));
+        QVERIFY(is(8, Answer::Repeat, false));
+        QVERIFY(is(7, Answer::Repeat, false));
+        QVERIFY(is(9, Answer::First, true));
+
+        // After a wrap of the shared counter the newer request hides the older.
+        requests.Sent(8, t0);
+        QVERIFY(is(8, Answer::First, true));
+        QVERIFY(is(8, Answer::Repeat, true));
+    }
+
+    void requestsStillAwaited()
+    {
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        QCOMPARE(requests.Waiting(t0, 5000ms), 0);
+        QVERIFY(!requests.NextExpiry(t0, 5000ms));
+        requests.Sent(7, t0);
+        requests.Sent(8, t0 + 1000ms);
+        requests.Sent(9, t0 + 2000ms);
+        QCOMPARE(requests.Waiting(t0 + 4999ms, 5000ms), 3);
+        QCOMPARE(*requests.NextExpiry(t0 + 4999ms, 5000ms), t0 + 5000ms);
+        // A request runs out exactly at its time-out.
+        QCOMPARE(requests.Waiting(t0 + 5000ms, 5000ms), 2);
+        QCOMPARE(*requests.NextExpiry(t0 + 5000ms, 5000ms), t0 + 6000ms);
+        // An answer ends its wait, also for the expiry; one for none of ours
+        // changes nothing.
+        requests.Answered(8);
+        requests.Answered(1234);
+        QCOMPARE(requests.Waiting(t0 + 4999ms, 5000ms), 2);
+        QCOMPARE(*requests.NextExpiry(t0 + 5000ms, 5000ms), t0 + 7000ms);
+        QCOMPARE(requests.Waiting(t0 + 6999ms, 5000ms), 1);
+        QVERIFY(!requests.NextExpiry(t0 + 7000ms, 5000ms));
+
+        // Stopped: nothing is awaited any more, though answers still count.
+        requests.Sent(10, t0 + 3000ms);
+        QCOMPARE(requests.Waiting(t0 + 3000ms, 5000ms), 3);
+        requests.StopWaiting();
+        QCOMPARE(requests.Waiting(t0 + 3000ms, 5000ms), 0);
+        QVERIFY(!requests.NextExpiry(t0 + 3000ms, 5000ms));
+        QCOMPARE(requests.Answered(10).Answer, TPendingRequests::TAnswer::First);
+        QVERIFY(requests.Answered(10).InRun);
+        // A request sent after the stop is awaited again.
+        requests.Sent(11, t0 + 4000ms);
+        QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 1);
+
+        // A new run awaits none of the earlier requests.
+        requests.Sent(12, t0 + 4000ms);
+        requests.StartRun();
+        QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 0);
+        requests.Sent(13, t0 + 4000ms);
+        QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 1);
+    }
+
+    void memoryStaysBounded()
+    {
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        const int capacity = int(TPendingRequests::Capacity);
+        TPendingRequests requests;
+        for (int i = 0; i < capacity; ++i)
+            requests.Sent(std::uint16_t(i), t0 + std::chrono::milliseconds(i));
+        // Sequence 5 again (the counter wrapped), which drops request 0;
+        // then six more, which drop requests 1 to 6, the older 5 among them.
+        requests.Sent(5, t0 + std::chrono::milliseconds(capacity));
+        for (int i = 0; i < 6; ++i)
+            requests.Sent(std::uint16_t(60000 + i), t0 + std::chrono::milliseconds(capacity + 1 + i));
+        QCOMPARE(requests.Answered(0).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(6).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(7).Answer, Answer::First);
+        QCOMPARE(requests.Answered(60005).Answer, Answer::First);
+        // Dropping the older 5 kept the newer one.
+        QCOMPARE(requests.Answered(5).Answer, Answer::First);
+        QCOMPARE(requests.Answered(5).Answer, Answer::Repeat);
+        // However long the time-out, no more than the remembered are awaited.
+        const auto ages = std::chrono::milliseconds(UINT32_MAX);
+        QCOMPARE(requests.Waiting(t0 + std::chrono::milliseconds(capacity + 7), ages), capacity - 3);
+        QCOMPARE(*requests.NextExpiry(t0 + std::chrono::milliseconds(capacity + 7), ages), t0 + 8ms + ages);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPendingRequests)
+#include "tst_pendingrequests.moc"
