@@ -42,6 +42,8 @@ protected:
         // Qt re-reads the theme's palettes (the tooltip's among them) and
         // then tells every window of the change: put ours back before the
         // windows repaint. Rare, so once for each window does no harm.
+        // Answers Qt 6.4, whose theme change installs the theme's per-class
+        // palettes over ours; tst_colourschemes shows when a Qt no longer does.
         if (event->type() == QEvent::ThemeChange)
             Apply();
         return QObject::eventFilter(watched, event);

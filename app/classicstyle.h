@@ -5,7 +5,8 @@
 // The classic Windows style, kept apart from the desktop's theme: a platform
 // theme lends Qt's styles its icon theme (message boxes' icons) and layout
 // hints (icons on dialog buttons); here they are the style's own, as on the
-// platform the program was designed for.
+// platform the program was designed for. Answers Qt 6.4's QCommonStyle,
+// which asks the platform theme for both and has no switch to stop it.
 class TClassicStyle final : public QProxyStyle
 {
     Q_OBJECT

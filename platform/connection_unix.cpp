@@ -1,6 +1,7 @@
 #include "platform/connection.h"
 
 #include "platform/procroutes.h"
+#include "platform/releasenotifier.h"
 #include "platform/routetables.h"
 
 #include <QSocketNotifier>
@@ -33,11 +34,7 @@ bool TConnectionWatch::Watching() const { return FSocket.Valid(); }
 
 void TConnectionWatch::Unwatch()
 {
-    // Also called from the notifier's own signal: it goes once that returned.
-    if (FNotifier != nullptr) {
-        FNotifier->setEnabled(false);
-        std::exchange(FNotifier, nullptr)->deleteLater();
-    }
+    ReleaseNotifier(FNotifier); // also called from the notifier's own signal
     FSocket.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "icmphelper/protocol.h"
 #include "platform/rawicmphelper.h"
+#include "platform/releasenotifier.h"
 
 #include <QSocketNotifier>
 
@@ -101,13 +102,7 @@ TRawIcmpChannel::TIncoming TRawIcmpChannel::Receive()
 
 void TRawIcmpChannel::End()
 {
-    // This may run inside the notifier's own signal: it goes once that has
-    // returned, and watches nothing until then.
-    if (FNotifier != nullptr) {
-        FNotifier->setEnabled(false);
-        FNotifier->deleteLater();
-        FNotifier = nullptr;
-    }
+    platform::ReleaseNotifier(FNotifier); // this may run inside the notifier's own signal
     if (FHandle >= 0)
         ::close(static_cast<int>(FHandle));
     FHandle = -1;

@@ -1,5 +1,6 @@
 #include "platform/rawicmpchannel.h"
 
+#include "platform/releasenotifier.h"
 #include "platform/winsock.h"
 
 #include <QMetaObject>
@@ -81,13 +82,7 @@ TRawIcmpChannel::TIncoming TRawIcmpChannel::Receive()
 
 void TRawIcmpChannel::End()
 {
-    // This may run inside the notifier's own signal: it goes once that has
-    // returned, and watches nothing until then.
-    if (FNotifier != nullptr) {
-        FNotifier->setEnabled(false);
-        FNotifier->deleteLater();
-        FNotifier = nullptr;
-    }
+    platform::ReleaseNotifier(FNotifier); // this may run inside the notifier's own signal
     if (FHandle >= 0) {
         ::closesocket(static_cast<SOCKET>(FHandle));
         ::WSACleanup();

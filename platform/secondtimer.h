@@ -10,7 +10,6 @@
 
 #include <ctime>
 #include <functional>
-#include <memory>
 
 class QSocketNotifier;
 
@@ -73,7 +72,7 @@ private:
     void *FWindow = nullptr; // the HWND that hears WM_TIMECHANGE, or none
 #else
     int FFd = -1;
-    std::unique_ptr<QSocketNotifier> FNotifier;
+    QSocketNotifier *FNotifier = nullptr; // a child
 #endif
     timespec FArmedFor{};
 };

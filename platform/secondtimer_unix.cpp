@@ -1,6 +1,7 @@
 #include "platform/secondtimer.h"
 
-#include <QSocketNotifier>
+#include "platform/releasenotifier.h"
+
 #include <QTimer>
 
 #include <sys/timerfd.h>
@@ -15,8 +16,8 @@ TSecondTimer::TSecondTimer(QObject *parent, WallClock clock) : QObject(parent), 
 {
     FFd = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
     if (FFd >= 0) {
-        FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
-        connect(FNotifier.get(), &QSocketNotifier::activated, this, &TSecondTimer::Woken);
+        FNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, &TSecondTimer::Woken);
     }
     Arm();
     // The first timeout comes as soon as the event loop runs: the clock
@@ -26,7 +27,7 @@ TSecondTimer::TSecondTimer(QObject *parent, WallClock clock) : QObject(parent), 
 
 TSecondTimer::~TSecondTimer()
 {
-    FNotifier.reset();
+    ReleaseNotifier(FNotifier);
     if (FFd >= 0)
         ::close(FFd);
 }
@@ -38,8 +39,9 @@ void TSecondTimer::Arm()
         const itimerspec once{{0, 0}, FArmedFor};
         if (::timerfd_settime(FFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &once, nullptr) == 0)
             return;
-        // A timer that cannot be armed would never wake again.
-        FNotifier.reset();
+        // A timer that cannot be armed would never wake again. Arm() runs
+        // inside the notifier's own signal too.
+        ReleaseNotifier(FNotifier);
         ::close(FFd);
         FFd = -1;
     }
