@@ -1,6 +1,7 @@
 #include "app/messages.h"
 
 #include "platform/Exception.h"
+#include "platform/moduleaddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -30,7 +30,3 @@ QString ExceptionClassName(const std::exception &e);
 
 // The message text of any exception: Message() for ours, what() otherwise.
 QString ExceptionMessage(const std::exception &e);
-
-// Offset of a code address from the start of the module that holds it, or
-// 0 when the address belongs to no loaded module.
-quintptr ModuleRelativeAddress(const void *address);

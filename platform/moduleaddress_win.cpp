@@ -1,4 +1,4 @@
-#include "platform/Exception.h"
+#include "platform/moduleaddress.h"
 
 #include <windows.h>
 

@@ -1,5 +1,6 @@
 #include "app/messages.h"
 #include "platform/Exception.h"
+#include "platform/moduleaddress.h"
 
 #include <QTest>
 
