@@ -2,9 +2,10 @@
 
 // The raw ICMP way's start. On Linux, the window's side of tavrel-icmp, the
 // small program that holds the raw ICMP socket (icmphelper/). The window's
-// process holds no raw socket and no capability: the package gives cap_net_raw to the helper alone. The
-// helper is started once, first thing in main(), and not waited for; the
-// start-up probe then reads whether it serves.
+// process holds no raw socket and no capability: the package gives
+// cap_net_raw to the helper alone. The helper is started once, first thing
+// in main(), and not waited for; the start-up probe then reads whether it
+// serves.
 
 #include <optional>
 #include <string>
