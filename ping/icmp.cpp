@@ -21,21 +21,24 @@ std::uint16_t EchoSequence = 0;
 
 namespace {
 
-bool IcmpDllLoaded = false;
-
 constexpr std::uint32_t HourLength = 3'600'000;
 constexpr std::int32_t TimedOut = IP_REQ_TIMED_OUT;
 constexpr std::uint8_t Fill = 0xA7;
 constexpr std::uint8_t EchoReplyType = 0;
 constexpr std::uint8_t EchoRequestType = 8;
 
-// Room for the echo functions' answer: the record, the echoed data and 8
-// bytes more. 44 bytes more than the data held the 32-bit record; 64-bit
-// Windows' record is larger and needs more, or every echo fails.
-std::int32_t EchoReplyBufferSize(std::uint8_t blocksize)
+// How much of a reply each way takes in:
+// - the echo functions: room for their answer, the record, the echoed data
+//   and 8 bytes more. 44 bytes more than the data held the 32-bit record;
+//   64-bit Windows' record is larger and needs more, or every echo fails;
+std::size_t EchoReplyBufferSize(std::uint8_t blocksize)
 {
-    return std::max<std::int32_t>(blocksize + 44, sizeof(icmpdll::ICMP_ECHO_REPLY) + blocksize + 8);
+    return std::max<std::size_t>(blocksize + 44u, sizeof(icmpdll::ICMP_ECHO_REPLY) + blocksize + 8u);
 }
+// - the raw socket: the answer to a request of this size behind a plain
+//   IPv4 header (20 bytes), its echo header (8) and stamp (4); what a
+//   datagram has beyond that is not read.
+std::size_t RawReplyReadSize(std::uint8_t blocksize) { return blocksize + 32u; }
 
 // Byte layout of a received raw datagram: IPv4 header, then the ICMP message.
 constexpr int IpVersionAndLength = 0;
@@ -77,13 +80,7 @@ void ProbeIcmpAccess()
         IcmpAccess = IcmpByRawSocket;
 }
 
-bool LoadIcmpDll()
-{
-    IcmpDllLoaded = icmpdll::IcmpLibraryAvailable();
-    return IcmpDllLoaded;
-}
-
-void FreeIcmpDll() { IcmpDllLoaded = false; }
+bool LoadIcmpDll() { return icmpdll::IcmpLibraryAvailable(); }
 
 std::uint16_t IcmpChecksum(const void *data, int length)
 {
@@ -129,7 +126,6 @@ TICMP::~TICMP()
 void TICMP::SendPing()
 {
     FStopped = false;
-    FReplySize = EchoReplyBufferSize(FBlocksize);
     FAddress = ResolveHostAddr(FHostname);
 }
 
@@ -194,9 +190,8 @@ void TPing::SendPing()
 void TPing::SendByEchoFunctions()
 {
     OpenEchoHandle();
-    FReplySize = EchoReplyBufferSize(FBlocksize);
     const std::vector<std::uint8_t> request(FBlocksize, Fill);
-    std::vector<std::uint8_t> reply(static_cast<std::size_t>(FReplySize));
+    std::vector<std::uint8_t> reply(EchoReplyBufferSize(FBlocksize));
     icmpdll::IP_OPTION_INFORMATION options{};
     options.Ttl = FTimeToLive;
     if (FStopped)
@@ -205,7 +200,7 @@ void TPing::SendByEchoFunctions()
     ++FSent;
     const icmpdll::DWORD replies =
         icmpdll::IcmpSendEcho(FIcmpHandle, FAddress, request.data(), FBlocksize, &options, reply.data(),
-                              static_cast<icmpdll::DWORD>(FReplySize), FTimeout);
+                              static_cast<icmpdll::DWORD>(reply.size()), FTimeout);
     if (replies != 1) {
         if (OnPing)
             OnPing(this, TimedOut, static_cast<std::int32_t>(FAddress), 0);
@@ -277,10 +272,8 @@ void TPing::SocketReadable()
 
 void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
 {
-    // As much as a read of the reply's size takes.
-    FReplySize = FBlocksize + 32;
     const std::optional<TEchoAnswer> answer =
-        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), Identifier());
+        CheckEchoReply(datagram.first(std::min(datagram.size(), RawReplyReadSize(FBlocksize))), Identifier());
     if (!answer)
         return;
     // Only the first answer to a request we sent is reported: anyone who

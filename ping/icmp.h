@@ -46,7 +46,6 @@ extern std::uint16_t EchoSequence;
 
 void ProbeIcmpAccess();
 bool LoadIcmpDll();
-void FreeIcmpDll();
 
 // Internet checksum (RFC 1071) of `length` bytes, words in host byte order.
 std::uint16_t IcmpChecksum(const void *data, int length);
@@ -108,7 +107,6 @@ protected:
     // The raw socket, opened at the first raw request; a child.
     TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;
-    std::int32_t FReplySize = 0;
     std::uint32_t FTimeout = 5000;
     std::uint8_t FTimeToLive = 255;
     std::uint32_t FAddress = 0;
