@@ -9,6 +9,7 @@ std::vector<UnitStep> ProgramUnits()
     return {
         {"WinsockIntf", &WinsockIntfInitialization, &WinsockIntfFinalization},
         {"ip_misc", &StartupSockets, &CleanupSockets},
-        {"icmp", &ProbeIcmpAccess, &FreeIcmpDll},
+        // Nothing to undo: "ICMP.DLL" stays loaded as long as the process.
+        {"icmp", &ProbeIcmpAccess, nullptr},
     };
 }

@@ -138,7 +138,7 @@ def icmp(kind, identifier, stamp, data_bytes=64, sequence=0):
 
 
 def datagram(message, first=0x45, options=b""):
-    ip = bytes([first]) + bytes.fromhex("00000000000000004001 0000 0a070002 0a070001".replace(" ", ""))
+    ip = bytes([first]) + bytes.fromhex("00 0000 0000 0000 40 01 0000 0a070002 0a070001".replace(" ", ""))
     return ip + options + message
 
 

@@ -17,6 +17,8 @@
 // Whatever a side cannot take as that, a read of 0 bytes or an error ends
 // the channel (on the control socket: the helper).
 
+#include "icmpwire/icmpwire.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -25,12 +27,12 @@ namespace icmphelper {
 
 // The ICMP header alone, and the engine's largest request: header, stamp and
 // 255 data bytes.
-inline constexpr std::size_t MinEchoRequest = 8;
+inline constexpr std::size_t MinEchoRequest = icmpwire::EchoHeaderSize;
 inline constexpr std::size_t MaxEchoRequest = 12 + 255;
 // An echo reply as the raw socket delivers it, IPv4 header first, cut to
 // the longest header (60 bytes) and the longest request we send: what an
 // answer to one of ours can be, and all the engine reads.
-inline constexpr std::size_t MaxEchoReply = 60 + MaxEchoRequest;
+inline constexpr std::size_t MaxEchoReply = icmpwire::IpHeaderMax + MaxEchoRequest;
 
 inline constexpr std::uint8_t ProtocolVersion = 1;
 

@@ -23,8 +23,8 @@ bool PingableAddress(std::uint32_t address);
 bool ValidEchoRequest(std::span<const std::uint8_t> icmp);
 
 // The identifier field of an echo reply (type 0, any code) in a datagram as a
-// raw socket delivers it, IPv4 header first, as the two bytes stand in
-// memory; nothing for any other datagram.
+// raw socket delivers it, IPv4 header first (with any options), as the two
+// bytes stand in memory; nothing for any other datagram.
 std::optional<std::uint16_t> EchoReplyIdentifier(std::span<const std::uint8_t> datagram);
 
 // At most `Burst` requests at once, then `PerSecond` a second.

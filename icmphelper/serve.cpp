@@ -2,6 +2,7 @@
 
 #include "icmphelper/protocol.h"
 #include "icmphelper/rules.h"
+#include "icmpwire/icmpwire.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -188,7 +189,7 @@ TVerdict TServer::Send(TChannel &channel, const TEchoRequest &request)
     // Only now may replies to it come back: an identifier no request of
     // this channel left with is never watched for it.
     std::uint16_t identifier;
-    std::memcpy(&identifier, &icmp[4], sizeof identifier);
+    std::memcpy(&identifier, &icmp[icmpwire::IdentifierAt], sizeof identifier);
     channel.Use(identifier);
     verdict.Sent = 1;
     return verdict;

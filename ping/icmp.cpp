@@ -1,5 +1,6 @@
 #include "ping/icmp.h"
 
+#include "icmpwire/icmpwire.h"
 #include "ping/ip_misc.h"
 #include "platform/icmpdll.h"
 #include "platform/rawicmpchannel.h"
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTime>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -21,44 +23,30 @@ std::uint16_t EchoSequence = 0;
 
 namespace {
 
-bool IcmpDllLoaded = false;
-
 constexpr std::uint32_t HourLength = 3'600'000;
 constexpr std::int32_t TimedOut = IP_REQ_TIMED_OUT;
 constexpr std::uint8_t Fill = 0xA7;
-constexpr std::uint8_t EchoReplyType = 0;
-constexpr std::uint8_t EchoRequestType = 8;
 
-// Room for the echo functions' answer: the record, the echoed data and 8
-// bytes more. 44 bytes more than the data held the 32-bit record; 64-bit
-// Windows' record is larger and needs more, or every echo fails.
-std::int32_t EchoReplyBufferSize(std::uint8_t blocksize)
+// A raw request's data begin with its stamp, ms into the hour. The engine's
+// own fields (identifier, sequence number, stamp) go least significant byte
+// first; the answer echoes them unread.
+constexpr std::size_t StampAt = icmpwire::EchoHeaderSize;
+constexpr std::size_t StampSize = 4;
+
+// A raw request with `blocksize` data bytes after the stamp.
+std::size_t EchoRequestSize(std::uint8_t blocksize) { return StampAt + StampSize + blocksize; }
+
+// How much of a reply each way takes in:
+// - the echo functions: room for their answer, the record, the echoed data
+//   and 8 bytes more. 44 bytes more than the data held the 32-bit record;
+//   64-bit Windows' record is larger and needs more, or every echo fails;
+std::size_t EchoReplyBufferSize(std::uint8_t blocksize)
 {
-    return std::max<std::int32_t>(blocksize + 44, sizeof(icmpdll::ICMP_ECHO_REPLY) + blocksize + 8);
+    return std::max<std::size_t>(blocksize + 44u, sizeof(icmpdll::ICMP_ECHO_REPLY) + blocksize + 8u);
 }
-
-// Byte layout of a received raw datagram: IPv4 header, then the ICMP message.
-constexpr int IpVersionAndLength = 0;
-constexpr int IpSource = 12;
-constexpr int IcmpType = 20;
-constexpr int EchoedIdentifier = 24;
-constexpr int EchoedSequence = 26;
-constexpr int EchoedStamp = 28;
-constexpr int TestedBytes = 32;
-
-void PutLittleEndian(std::uint8_t *at, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetLittleEndian(const std::uint8_t *at, int bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= std::uint32_t{at[i]} << (8 * i);
-    return value;
-}
+// - the raw socket: the answer to a request of this size behind a plain
+//   IPv4 header; what a datagram has beyond that is not read.
+std::size_t RawReplyReadSize(std::uint8_t blocksize) { return icmpwire::IpHeaderMin + EchoRequestSize(blocksize); }
 
 } // namespace
 
@@ -77,34 +65,7 @@ void ProbeIcmpAccess()
         IcmpAccess = IcmpByRawSocket;
 }
 
-bool LoadIcmpDll()
-{
-    IcmpDllLoaded = icmpdll::IcmpLibraryAvailable();
-    return IcmpDllLoaded;
-}
-
-void FreeIcmpDll() { IcmpDllLoaded = false; }
-
-std::uint16_t IcmpChecksum(const void *data, int length)
-{
-    const auto *bytes = static_cast<const std::uint8_t *>(data);
-    std::uint64_t sum = 0;
-    int i = 0;
-    for (; i + 1 < length; i += 2) {
-        std::uint16_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        sum += word;
-    }
-    if (i < length) {
-        // A last odd byte counts as if a zero byte followed it.
-        std::uint16_t word = 0;
-        std::memcpy(&word, bytes + i, 1);
-        sum += word;
-    }
-    while (sum >> 16)
-        sum = (sum >> 16) + (sum & 0xFFFF);
-    return static_cast<std::uint16_t>(~sum);
-}
+bool LoadIcmpDll() { return icmpdll::IcmpLibraryAvailable(); }
 
 std::int32_t HourMilliseconds()
 {
@@ -129,7 +90,6 @@ TICMP::~TICMP()
 void TICMP::SendPing()
 {
     FStopped = false;
-    FReplySize = EchoReplyBufferSize(FBlocksize);
     FAddress = ResolveHostAddr(FHostname);
 }
 
@@ -194,9 +154,8 @@ void TPing::SendPing()
 void TPing::SendByEchoFunctions()
 {
     OpenEchoHandle();
-    FReplySize = EchoReplyBufferSize(FBlocksize);
     const std::vector<std::uint8_t> request(FBlocksize, Fill);
-    std::vector<std::uint8_t> reply(static_cast<std::size_t>(FReplySize));
+    std::vector<std::uint8_t> reply(EchoReplyBufferSize(FBlocksize));
     icmpdll::IP_OPTION_INFORMATION options{};
     options.Ttl = FTimeToLive;
     if (FStopped)
@@ -205,7 +164,7 @@ void TPing::SendByEchoFunctions()
     ++FSent;
     const icmpdll::DWORD replies =
         icmpdll::IcmpSendEcho(FIcmpHandle, FAddress, request.data(), FBlocksize, &options, reply.data(),
-                              static_cast<icmpdll::DWORD>(FReplySize), FTimeout);
+                              static_cast<icmpdll::DWORD>(reply.size()), FTimeout);
     if (replies != 1) {
         if (OnPing)
             OnPing(this, TimedOut, static_cast<std::int32_t>(FAddress), 0);
@@ -235,18 +194,15 @@ void TPing::SendByRawSocket()
 
 void TPing::SendEchoRequest()
 {
-    const int length = FBlocksize + 12;
-    std::vector<std::uint8_t> request(static_cast<std::size_t>(length), Fill);
-    request[0] = EchoRequestType;
-    request[1] = 0;
-    request[2] = request[3] = 0;
-    PutLittleEndian(&request[4], Identifier(), 2);
+    std::vector<std::uint8_t> request(EchoRequestSize(FBlocksize), Fill);
+    request[icmpwire::TypeAt] = icmpwire::EchoRequest;
+    request[icmpwire::CodeAt] = 0;
+    qToLittleEndian(Identifier(), &request[icmpwire::IdentifierAt]);
     const std::uint16_t sequence = EchoSequence;
-    PutLittleEndian(&request[6], sequence, 2);
+    qToLittleEndian(sequence, &request[icmpwire::SequenceAt]);
     ++EchoSequence;
-    PutLittleEndian(&request[8], static_cast<std::uint32_t>(HourMilliseconds()), 4);
-    const std::uint16_t checksum = IcmpChecksum(request.data(), length);
-    std::memcpy(&request[2], &checksum, sizeof checksum);
+    qToLittleEndian(static_cast<std::uint32_t>(HourMilliseconds()), &request[StampAt]);
+    icmpwire::WriteChecksum(request);
 
     // A request that could not be handed over never leaves; one the helper
     // then refuses is taken back when its verdict comes.
@@ -277,10 +233,8 @@ void TPing::SocketReadable()
 
 void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
 {
-    // As much as a read of the reply's size takes.
-    FReplySize = FBlocksize + 32;
     const std::optional<TEchoAnswer> answer =
-        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), Identifier());
+        CheckEchoReply(datagram.first(std::min(datagram.size(), RawReplyReadSize(FBlocksize))), Identifier());
     if (!answer)
         return;
     // Only the first answer to a request we sent is reported: anyone who
@@ -314,26 +268,31 @@ void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
 
 std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier)
 {
-    // A failed read, or a datagram too short for the fields tested below.
-    if (datagram.size() < TestedBytes)
-        return std::nullopt;
-    if (datagram[IpVersionAndLength] != 0x45)
-        return std::nullopt;
     // Only an echo reply answers: pinging an own address, the raw socket also
     // gets our own outgoing request, and an ICMP error may hold our
     // identifier where an echo message has it.
-    if (datagram[IcmpType] != EchoReplyType)
+    const std::optional<icmpwire::TEchoReplyView> reply = icmpwire::FindEchoReply(datagram);
+    if (!reply)
         return std::nullopt;
-    if (GetLittleEndian(&datagram[EchoedIdentifier], 2) != identifier)
+    // Nor does one behind an IPv4 header with options (longer than 20
+    // bytes): our requests carry none for a host to echo, so an answer to one
+    // of ours comes without. The helper finds the identifier past options and
+    // hands such a reply on all the same; here, on either platform, it ends.
+    if (reply->IpHeaderLength != icmpwire::IpHeaderMin)
+        return std::nullopt;
+    if (reply->Message.size() < StampAt + StampSize)
+        return std::nullopt;
+    const std::uint8_t *message = reply->Message.data();
+    if (qFromLittleEndian<std::uint16_t>(message + icmpwire::IdentifierAt) != identifier)
         return std::nullopt;
     // No request of ours was ever stamped with a value beyond the hour.
-    const std::uint32_t stamp = GetLittleEndian(&datagram[EchoedStamp], 4);
+    const auto stamp = qFromLittleEndian<std::uint32_t>(message + StampAt);
     if (stamp >= HourLength)
         return std::nullopt;
     TEchoAnswer answer;
-    std::memcpy(&answer.Source, &datagram[IpSource], sizeof answer.Source);
+    std::memcpy(&answer.Source, &datagram[icmpwire::IpSourceAt], sizeof answer.Source);
     answer.Stamp = stamp;
-    answer.Sequence = static_cast<std::uint16_t>(GetLittleEndian(&datagram[EchoedSequence], 2));
+    answer.Sequence = qFromLittleEndian<std::uint16_t>(message + icmpwire::SequenceAt);
     return answer;
 }
 

@@ -46,10 +46,7 @@ extern std::uint16_t EchoSequence;
 
 void ProbeIcmpAccess();
 bool LoadIcmpDll();
-void FreeIcmpDll();
 
-// Internet checksum (RFC 1071) of `length` bytes, words in host byte order.
-std::uint16_t IcmpChecksum(const void *data, int length);
 // Milliseconds into the current local hour, 0 to 3,599,999.
 std::int32_t HourMilliseconds();
 
@@ -60,7 +57,8 @@ struct TEchoAnswer {
     std::uint16_t Sequence = 0; // the sequence number echoed back
 };
 // Reads a datagram as the raw socket delivered it, IPv4 header first: an
-// echo reply to the engine whose requests carry `identifier`, or nothing.
+// echo reply, its header without options, to the engine whose requests
+// carry `identifier`, or nothing.
 // Whether it answers a request still unanswered is the engine's to know.
 std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier);
 // Milliseconds from `stamp` to `now`, both ms into an hour (0 to 3,599,999);
@@ -108,7 +106,6 @@ protected:
     // The raw socket, opened at the first raw request; a child.
     TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;
-    std::int32_t FReplySize = 0;
     std::uint32_t FTimeout = 5000;
     std::uint8_t FTimeToLive = 255;
     std::uint32_t FAddress = 0;

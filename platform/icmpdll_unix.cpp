@@ -1,12 +1,14 @@
 #include "platform/icmpdll.h"
 
+#include "icmpwire/icmpwire.h"
 #include "platform/pingreply.h"
 #include "platform/sockethandle.h"
+
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
-#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t EchoHeaderSize = 8;
+using icmpwire::EchoHeaderSize;
 // Room for the IP_TTL and IP_RECVERR control messages (the latter with the
 // offender's address).
 constexpr std::size_t ControlSize = 256;
@@ -176,9 +178,8 @@ DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destination, const void *requestDat
     // Identifier and checksum are filled in by the kernel.
     const std::uint16_t sequence = nextSequence.fetch_add(1);
     std::vector<std::uint8_t> request(EchoHeaderSize + requestSize, 0);
-    request[0] = ICMP_ECHO;
-    request[6] = static_cast<std::uint8_t>(sequence >> 8);
-    request[7] = static_cast<std::uint8_t>(sequence);
+    request[icmpwire::TypeAt] = icmpwire::EchoRequest;
+    qToBigEndian(sequence, &request[icmpwire::SequenceAt]);
     if (requestSize > 0)
         std::memcpy(request.data() + EchoHeaderSize, requestData, requestSize);
 

@@ -1,5 +1,9 @@
 #include "platform/pingreply.h"
 
+#include "icmpwire/icmpwire.h"
+
+#include <QtEndian>
+
 #include <netinet/ip_icmp.h>
 
 #include <algorithm>
@@ -9,11 +13,12 @@
 namespace icmpdll {
 namespace {
 
-constexpr std::size_t EchoHeaderSize = 8;
+using icmpwire::EchoHeaderSize;
 
+// The echo functions number their requests most significant byte first.
 std::uint16_t SequenceOf(std::span<const std::uint8_t> message)
 {
-    return static_cast<std::uint16_t>(message[6] << 8 | message[7]);
+    return qFromBigEndian<std::uint16_t>(message.data() + icmpwire::SequenceAt);
 }
 
 } // namespace
@@ -64,7 +69,7 @@ std::optional<TPingSocketAnswer> MatchPingSocketRead(const TPingSocketRead &read
         answer.Ttl = read.Ttl;
         return answer;
     }
-    if (read.Message[0] != ICMP_ECHOREPLY)
+    if (read.Message[icmpwire::TypeAt] != icmpwire::EchoReply)
         return std::nullopt;
     answer.Status = IP_SUCCESS;
     answer.Address = read.From;

@@ -11,6 +11,7 @@
 //     10.8.4.0/24 goes back here  -> TTL 1 expires in the peer
 
 #include "app/Application.h"
+#include "icmpwire/icmpwire.h"
 #include "platform/rawicmphelper.h"
 #include "tests/support/netns.h"
 
@@ -219,6 +220,12 @@ struct Events {
     }
 };
 
+// Fills in the checksum of the ICMP message `m`.
+inline void WriteChecksum(QByteArray &m)
+{
+    icmpwire::WriteChecksum({reinterpret_cast<std::uint8_t *>(m.data()), static_cast<std::size_t>(m.size())});
+}
+
 // An echo message as the engine writes it: fields least significant byte
 // first, 0xA7 data, a valid checksum.
 inline QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_t stamp, int dataBytes = 64,
@@ -233,8 +240,7 @@ inline QByteArray Icmp(std::uint8_t type, std::uint16_t identifier, std::uint32_
     m[7] = char(sequence >> 8);
     for (int i = 0; i < 4; ++i)
         m[8 + i] = char(stamp >> (8 * i));
-    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
-    std::memcpy(m.data() + 2, &sum, 2);
+    WriteChecksum(m);
     return m;
 }
 

@@ -31,9 +31,7 @@ QString ForgeProgram() { return QStringLiteral(ICMP_FORGE_PROGRAM); }
 QByteArray IcmpError(std::uint8_t type, const QByteArray &rest, const QByteArray &quoted)
 {
     QByteArray m = QByteArray(1, char(type)) + QByteArray(3, '\0') + rest.leftJustified(4, '\0', true) + quoted;
-    m[2] = m[3] = 0;
-    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
-    std::memcpy(m.data() + 2, &sum, 2);
+    pingnet::WriteChecksum(m);
     return m;
 }
 
@@ -41,9 +39,7 @@ QByteArray IcmpError(std::uint8_t type, const QByteArray &rest, const QByteArray
 QByteArray WithCode(QByteArray m, std::uint8_t code)
 {
     m[1] = char(code);
-    m[2] = m[3] = 0;
-    const std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
-    std::memcpy(m.data() + 2, &sum, 2);
+    pingnet::WriteChecksum(m);
     return m;
 }
 

@@ -5,6 +5,7 @@
 // instead of spinning, and serve nothing where it cannot be made safe.
 
 #include "icmphelper/protocol.h"
+#include "icmpwire/icmpwire.h"
 #include "ping/icmp.h"
 #include "platform/rawicmphelper.h"
 #include "tests/support/helperwire.h"
@@ -47,10 +48,9 @@ Bytes Icmp(std::uint8_t type, std::uint16_t identifier, bool breakChecksum = fal
     std::memcpy(&m[4], &identifier, 2);
     m[6] = 0;
     m[7] = 1;
-    std::uint16_t sum = IcmpChecksum(m.data(), int(m.size()));
+    icmpwire::WriteChecksum(m);
     if (breakChecksum)
-        sum ^= 1;
-    std::memcpy(&m[2], &sum, 2);
+        m[icmpwire::ChecksumAt] ^= 1;
     return m;
 }
 

@@ -1,5 +1,5 @@
 #include "icmphelper/rules.h"
-#include "ping/icmp.h"
+#include "icmpwire/icmpwire.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -22,10 +22,9 @@ QByteArray Message(int type, int code, int data, bool breakChecksum = false)
     m[4] = char(0x34);
     m[5] = char(0x12);
     m[6] = m[7] = 0;
-    std::uint16_t sum = IcmpChecksum(m.constData(), int(m.size()));
+    icmpwire::WriteChecksum({reinterpret_cast<std::uint8_t *>(m.data()), static_cast<std::size_t>(m.size())});
     if (breakChecksum)
-        sum ^= 1;
-    std::memcpy(m.data() + 2, &sum, 2);
+        m[icmpwire::ChecksumAt] = char(m[icmpwire::ChecksumAt] ^ 1);
     return m;
 }
 
