@@ -29,7 +29,6 @@ void TForm1::lxButton6Click(QObject *)
     // The settings are read afresh each time, so an edited settings file
     // counts from the next click on.
     const QString host = ServiceHost(BuiltInServiceHost);
-    const QPointer<TForm1> self(this);
     if (host.isEmpty()) {
         const QList<TStunServer> servers = StunServers(BuiltInStunServers);
         if (servers.isEmpty()) {
@@ -37,23 +36,19 @@ void TForm1::lxButton6Click(QObject *)
                                        "ServiceHost in ~/.config/tavrel/tavrel.conf"));
             return;
         }
-        std::optional<quint32> address;
-        try {
-            address = StunClient1->Ask(servers);
-        } catch (const EHTTPAborted &) {
+        const TStunAnswer answer = StunClient1->Ask(servers);
+        if (answer.Abandoned)
             return; // the program is ending
-        }
-        if (self.isNull())
-            return;
-        if (!address) {
+        if (!answer.Address) {
             ShowErrorMessage(FailureText);
             return;
         }
-        Memo1->SetText(TWinshoe::FormatDottedQuad(*address));
+        Memo1->SetText(TWinshoe::FormatDottedQuad(*answer.Address));
         Edit10->setText(Memo1->Text());
         return;
     }
 
+    const QPointer<TForm1> self(this);
     const QString url = QStringLiteral("http://") + host + QStringLiteral("/hcounter/ip.php");
     Memo1->SetText(QString());
     try {

@@ -60,7 +60,7 @@ private slots:
             for (int i = 0; i < Rounds; ++i) {
                 QElapsedTimer t;
                 t.start();
-                QVERIFY(stun.Ask(servers).has_value());
+                QVERIFY(stun.Ask(servers).Address.has_value());
                 stunMs.push_back(t.nsecsElapsed() / 1e6);
             }
             std::printf("STUN search with one server, median of %d: %.2f ms (%.2f of the fetch)\n", Rounds,

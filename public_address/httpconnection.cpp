@@ -1,7 +1,7 @@
 #include "public_address/httpconnection.h"
 
-#include "platform/hostlookup.h"
 #include "platform/winsockio.h"
+#include "public_address/addresslookup.h"
 #include "public_address/eventwait.h"
 #include "public_address/httperrors.h"
 
@@ -40,25 +40,14 @@ quint32 THttpConnection::Resolve(const QByteArray &host)
         }))
         throw ESockError(HttpMessage::NoAddress);
 
-    const quint32 dotted = winsock::inet_addr(host.constData());
-    if (dotted != winsock::INADDR_NONE_VALUE)
-        return dotted;
-
-    // The resolver runs on a thread of its own; its answer wakes this loop.
-    // Leaving early (time-out, quit) abandons the lookup unharmed.
-    const THostLookup lookup(host.toStdString());
-    if (!lookup.Finished()) {
-        const std::optional<bool> done = WaitForLookup(lookup, WaitTime());
-        if (!done.has_value())
-            throw EHTTPAborted();
-        CheckClient();
-        if (!*done)
-            throw ESockError(HttpMessage::NoAddress);
-    }
-    const std::vector<std::uint32_t> addresses = lookup.Addresses();
-    if (addresses.empty())
+    // Leaving early (quit) abandons the lookup unharmed.
+    const TAddressLookup lookup(host, QDeadlineTimer(WaitTime()));
+    if (!WaitForLookup(lookup))
+        throw EHTTPAborted();
+    CheckClient();
+    if (!lookup.Address())
         throw ESockError(HttpMessage::NoAddress);
-    return addresses.front();
+    return *lookup.Address();
 }
 
 void THttpConnection::Connect(quint32 address, int port)

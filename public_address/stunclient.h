@@ -8,6 +8,16 @@
 #include <chrono>
 #include <optional>
 
+// What a search came to.
+struct TStunAnswer {
+    // Cut short: the program is ending, or the client went away. There is
+    // nothing to show.
+    bool Abandoned = false;
+    // The mapped IPv4 address (network byte order); nothing when no server
+    // answered in time.
+    std::optional<quint32> Address;
+};
+
 // Asks STUN servers (Binding request over UDP) under which IPv4 address
 // this computer is seen past its NAT. Ask() returns when the search is
 // over, but keeps the window's events flowing while it waits, as the HTTP
@@ -24,12 +34,10 @@ public:
     explicit TStunClient(QObject *owner);
     ~TStunClient() override;
 
-    // Tries `servers` in order and returns the first mapped IPv4 address
-    // (network byte order); nothing when none answered in time. All names
-    // are looked up at once, when the search starts. Raises EHTTPAborted
-    // when the program ends meanwhile. Called while a search runs, it
-    // returns nothing at once.
-    std::optional<quint32> Ask(const QList<TStunServer> &servers);
+    // Tries `servers` in order and answers with the first mapped address.
+    // All names are looked up at once, when the search starts. Called while
+    // a search runs, it answers with no address at once.
+    TStunAnswer Ask(const QList<TStunServer> &servers);
     bool Busy() const { return FBusy; }
 
     // Test seam: the two times above.

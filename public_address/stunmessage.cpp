@@ -1,5 +1,7 @@
 #include "public_address/stunmessage.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace {
@@ -44,24 +46,18 @@ bool KnownRequired(std::uint16_t type)
     }
 }
 
-std::uint16_t Read16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-std::uint32_t Read32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 enum class TAddress { IPv4, Other, Malformed };
 
 // An address attribute's value: reserved byte, family, port, address.
 // Family 1 (IPv4) is 8 bytes long, family 2 (IPv6) 20; anything else is
-// malformed. `address` gets the IPv4 address as it stands in the message.
-TAddress ReadAddress(const std::uint8_t *value, std::size_t length, std::uint8_t address[4])
+// malformed. `address` gets the IPv4 address as a number (host order).
+TAddress ReadAddress(const std::uint8_t *value, std::size_t length, quint32 &address)
 {
     if (length < 4)
         return TAddress::Malformed;
     const std::uint8_t family = value[1];
     if (family == 0x01 && length == 8) {
-        std::memcpy(address, value + 4, 4);
+        address = qFromBigEndian<quint32>(value + 4);
         return TAddress::IPv4;
     }
     if (family == 0x02 && length == 20)
@@ -74,13 +70,9 @@ TAddress ReadAddress(const std::uint8_t *value, std::size_t length, std::uint8_t
 std::array<std::uint8_t, StunHeaderSize> StunBindingRequest(const TStunTransactionId &id)
 {
     std::array<std::uint8_t, StunHeaderSize> message{};
-    message[0] = BindingRequest >> 8;
-    message[1] = BindingRequest & 0xFF;
+    qToBigEndian(BindingRequest, message.data());
     // Length 0: no attributes.
-    message[4] = MagicCookie >> 24;
-    message[5] = (MagicCookie >> 16) & 0xFF;
-    message[6] = (MagicCookie >> 8) & 0xFF;
-    message[7] = MagicCookie & 0xFF;
+    qToBigEndian(MagicCookie, message.data() + 4);
     std::memcpy(message.data() + 8, id.data(), id.size());
     return message;
 }
@@ -89,9 +81,10 @@ std::optional<quint32> StunMappedAddress(const std::uint8_t *data, std::size_t s
 {
     if (data == nullptr || size < StunHeaderSize || size > StunMaxDatagram)
         return std::nullopt;
-    const std::size_t length = Read16(data + 2);
-    if (Read16(data) != BindingSuccess || length != size - StunHeaderSize || length % 4 != 0 ||
-        Read32(data + 4) != MagicCookie || std::memcmp(data + 8, id.data(), id.size()) != 0)
+    const std::size_t length = qFromBigEndian<std::uint16_t>(data + 2);
+    if (qFromBigEndian<std::uint16_t>(data) != BindingSuccess || length != size - StunHeaderSize ||
+        length % 4 != 0 || qFromBigEndian<std::uint32_t>(data + 4) != MagicCookie ||
+        std::memcmp(data + 8, id.data(), id.size()) != 0)
         return std::nullopt;
 
     std::optional<quint32> xorMapped;
@@ -103,8 +96,8 @@ std::optional<quint32> StunMappedAddress(const std::uint8_t *data, std::size_t s
     for (std::size_t at = StunHeaderSize; at < size;) {
         if (size - at < 4)
             return std::nullopt;
-        const std::uint16_t type = Read16(data + at);
-        const std::size_t valueLength = Read16(data + at + 2);
+        const std::uint16_t type = qFromBigEndian<std::uint16_t>(data + at);
+        const std::size_t valueLength = qFromBigEndian<std::uint16_t>(data + at + 2);
         const std::size_t padded = (valueLength + 3) & ~std::size_t(3);
         if (padded > size - at - 4)
             return std::nullopt;
@@ -123,7 +116,7 @@ std::optional<quint32> StunMappedAddress(const std::uint8_t *data, std::size_t s
             (type != XorMappedAddress && type != MappedAddress))
             continue;
         (type == XorMappedAddress ? seenXor : seenPlain) = true;
-        std::uint8_t address[4];
+        quint32 address = 0;
         switch (ReadAddress(value, valueLength, address)) {
         case TAddress::Malformed:
             return std::nullopt;
@@ -132,16 +125,9 @@ std::optional<quint32> StunMappedAddress(const std::uint8_t *data, std::size_t s
         case TAddress::IPv4:
             break;
         }
-        if (type == XorMappedAddress) {
-            // XOR with the magic cookie, first byte first.
-            address[0] ^= MagicCookie >> 24;
-            address[1] ^= (MagicCookie >> 16) & 0xFF;
-            address[2] ^= (MagicCookie >> 8) & 0xFF;
-            address[3] ^= MagicCookie & 0xFF;
-        }
-        quint32 networkOrder = 0;
-        std::memcpy(&networkOrder, address, 4);
-        (type == XorMappedAddress ? xorMapped : mapped) = networkOrder;
+        if (type == XorMappedAddress)
+            address ^= MagicCookie;
+        (type == XorMappedAddress ? xorMapped : mapped) = qToBigEndian(address);
     }
     return xorMapped ? xorMapped : mapped;
 }

@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 //   .3  a forger: answers every request with look-alikes that must not count
 //   .4  nothing listens: ICMP port unreachable
 //   .5  every datagram dropped: silence
+//   .6  a server that answers a request only when it comes again
 // The address a real answer shows is the router's outside address.
 
 namespace {
@@ -99,8 +100,10 @@ int BoundUdp(const char *address, quint16 port)
     return -1;
 }
 
-// Answers every Binding request on 203.0.113.3:3478 with what an attacker
-// or a confused server might send; none of it may be taken.
+// Two scripted servers. The forger answers every Binding request on
+// 203.0.113.3:3478 with what an attacker or a confused server might send;
+// none of it may be taken. The one on 203.0.113.6:3478 answers a request
+// only when it is sent again, as if the first had been lost.
 class TForger
 {
 public:
@@ -123,11 +126,17 @@ private:
     {
         const int server = BoundUdp("203.0.113.3", 3478);
         const int elsewhere = BoundUdp("203.0.113.3", 3479);
-        FReady = server >= 0 && elsewhere >= 0 ? 1 : -1;
+        const int repeated = BoundUdp("203.0.113.6", 3478);
+        FReady = server >= 0 && elsewhere >= 0 && repeated >= 0 ? 1 : -1;
         char buffer[1500];
-        while (!FStop && server >= 0 && elsewhere >= 0) {
-            pollfd p{server, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
+        QSet<QByteArray> seen;
+        while (!FStop && FReady.load() == 1) {
+            pollfd p[2] = {{server, POLLIN, 0}, {repeated, POLLIN, 0}};
+            if (poll(p, 2, 20) <= 0)
+                continue;
+            if (p[1].revents & POLLIN)
+                AnswerRepeated(repeated, seen);
+            if (!(p[0].revents & POLLIN))
                 continue;
             sockaddr_in from{};
             socklen_t length = sizeof from;
@@ -148,10 +157,27 @@ private:
             send(server, Response(id, "9.9.9.9", Be16(0x7FFE) + Be16(4) + "what"));
             send(server, Response(id, "10.10.10.10").chopped(1));
         }
-        if (server >= 0)
-            close(server);
-        if (elsewhere >= 0)
-            close(elsewhere);
+        for (const int fd : {server, elsewhere, repeated})
+            if (fd >= 0)
+                close(fd);
+    }
+    static void AnswerRepeated(int fd, QSet<QByteArray> &seen)
+    {
+        char buffer[1500];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
+        if (n < 20 || buffer[0] != 0 || buffer[1] != 1)
+            return;
+        const QByteArray id(buffer + 8, 12);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            return;
+        }
+        char mapped[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, mapped, sizeof mapped);
+        const QByteArray answer = Response(id, mapped);
+        sendto(fd, answer.constData(), size_t(answer.size()), 0, reinterpret_cast<const sockaddr *>(&from), length);
     }
 
     std::atomic<int> FReady{0};
@@ -210,7 +236,7 @@ private slots:
                            "nft add rule ip nat post oifname wan0 masquerade")
                 .arg(FServers->Pid())));
         QVERIFY(FServers->MustRun(QStringLiteral(
-            "for a in 2 3 4 5; do ip addr add 203.0.113.$a/24 dev wan1; done && ip link set wan1 up && "
+            "for a in 2 3 4 5 6; do ip addr add 203.0.113.$a/24 dev wan1; done && ip link set wan1 up && "
             "nft add table ip f && "
             "nft add chain ip f in \"{ type filter hook input priority 0; }\" && "
             "nft add rule ip f in ip daddr 203.0.113.5 drop")));
@@ -282,6 +308,7 @@ private slots:
         QTest::newRow("unknown name first") << QByteArray("nowhere.tavrel.test, stun.tavrel.test") << Outside;
         QTest::newRow("forger first") << QByteArray("forger.tavrel.test, stun.tavrel.test") << Outside;
         QTest::newRow("forger alone") << QByteArray("forger.tavrel.test") << QString();
+        QTest::newRow("answer to the request sent again") << QByteArray("203.0.113.6") << Outside;
         QTest::newRow("refusing only") << refusing << QString();
         QTest::newRow("silent only, more than the search allows")
             << QByteArray("203.0.113.5:1, 203.0.113.5:2, 203.0.113.5:3, 203.0.113.5:4, 203.0.113.5:5, "
