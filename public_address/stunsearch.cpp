@@ -78,7 +78,9 @@ TStunSearch::TStunSearch(const QList<TStunServer> &servers, milliseconds serverT
     connect(&FResendTimer, &QTimer::timeout, this, &TStunSearch::Resend);
 }
 
-TStunSearch::~TStunSearch() = default;
+// The notifier stops watching before its socket is closed, also for a
+// search abandoned halfway.
+TStunSearch::~TStunSearch() { CloseSocket(); }
 
 void TStunSearch::Start()
 {
