@@ -9,7 +9,6 @@ std::vector<UnitStep> ProgramUnits()
     return {
         {"WinsockIntf", &WinsockIntfInitialization, &WinsockIntfFinalization},
         {"ip_misc", &StartupSockets, &CleanupSockets},
-        // Nothing to undo: "ICMP.DLL" stays loaded as long as the process.
-        {"icmp", &ProbeIcmpAccess, nullptr},
+        {"icmp", &ProbeIcmpAccess, &FreeIcmpDll},
     };
 }

@@ -67,6 +67,18 @@ void ProbeIcmpAccess()
 
 bool LoadIcmpDll() { return icmpdll::IcmpLibraryAvailable(); }
 
+// The library, once loaded, stays for the process: nothing to undo here.
+void FreeIcmpDll() {}
+
+std::uint16_t IcmpChecksum(const void *data, int length)
+{
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t *>(data),
+                                              static_cast<std::size_t>(std::max(length, 0)));
+    // The sum is the same whichever byte order the words are read in; this
+    // one is stored as it is, so it is the wire's number in memory order.
+    return qToBigEndian(icmpwire::Checksum(bytes));
+}
+
 std::int32_t HourMilliseconds()
 {
     const QTime now = QTime::currentTime();
@@ -90,6 +102,7 @@ TICMP::~TICMP()
 void TICMP::SendPing()
 {
     FStopped = false;
+    FReplySize = static_cast<std::int32_t>(EchoReplyBufferSize(FBlocksize));
     FAddress = ResolveHostAddr(FHostname);
 }
 
@@ -155,7 +168,8 @@ void TPing::SendByEchoFunctions()
 {
     OpenEchoHandle();
     const std::vector<std::uint8_t> request(FBlocksize, Fill);
-    std::vector<std::uint8_t> reply(EchoReplyBufferSize(FBlocksize));
+    FReplySize = static_cast<std::int32_t>(EchoReplyBufferSize(FBlocksize));
+    std::vector<std::uint8_t> reply(static_cast<std::size_t>(FReplySize));
     icmpdll::IP_OPTION_INFORMATION options{};
     options.Ttl = FTimeToLive;
     if (FStopped)
@@ -197,12 +211,14 @@ void TPing::SendEchoRequest()
     std::vector<std::uint8_t> request(EchoRequestSize(FBlocksize), Fill);
     request[icmpwire::TypeAt] = icmpwire::EchoRequest;
     request[icmpwire::CodeAt] = 0;
+    request[icmpwire::ChecksumAt] = request[icmpwire::ChecksumAt + 1] = 0;
     qToLittleEndian(Identifier(), &request[icmpwire::IdentifierAt]);
     const std::uint16_t sequence = EchoSequence;
     qToLittleEndian(sequence, &request[icmpwire::SequenceAt]);
     ++EchoSequence;
     qToLittleEndian(static_cast<std::uint32_t>(HourMilliseconds()), &request[StampAt]);
-    icmpwire::WriteChecksum(request);
+    const std::uint16_t checksum = IcmpChecksum(request.data(), static_cast<int>(request.size()));
+    std::memcpy(&request[icmpwire::ChecksumAt], &checksum, sizeof checksum);
 
     // A request that could not be handed over never leaves; one the helper
     // then refuses is taken back when its verdict comes.
@@ -233,8 +249,9 @@ void TPing::SocketReadable()
 
 void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
 {
+    FReplySize = static_cast<std::int32_t>(RawReplyReadSize(FBlocksize));
     const std::optional<TEchoAnswer> answer =
-        CheckEchoReply(datagram.first(std::min(datagram.size(), RawReplyReadSize(FBlocksize))), Identifier());
+        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), Identifier());
     if (!answer)
         return;
     // Only the first answer to a request we sent is reported: anyone who

@@ -46,7 +46,11 @@ extern std::uint16_t EchoSequence;
 
 void ProbeIcmpAccess();
 bool LoadIcmpDll();
+void FreeIcmpDll();
 
+// Internet checksum (RFC 1071) of `length` bytes, words in host byte order:
+// stored as it is, it gives the checksum on the wire.
+std::uint16_t IcmpChecksum(const void *data, int length);
 // Milliseconds into the current local hour, 0 to 3,599,999.
 std::int32_t HourMilliseconds();
 
@@ -106,6 +110,8 @@ protected:
     // The raw socket, opened at the first raw request; a child.
     TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;
+    // The reply or receive buffer's size of the latest operation.
+    std::int32_t FReplySize = 0;
     std::uint32_t FTimeout = 5000;
     std::uint8_t FTimeToLive = 255;
     std::uint32_t FAddress = 0;

@@ -1,17 +1,6 @@
-#include "icmpwire/icmpwire.h"
 #include "ping/icmp.h"
 
 #include <QTest>
-#include <QtEndian>
-
-namespace {
-
-std::span<std::uint8_t> Bytes(QByteArray &b)
-{
-    return {reinterpret_cast<std::uint8_t *>(b.data()), static_cast<std::size_t>(b.size())};
-}
-
-} // namespace
 
 // The Internet checksum as the raw requests use it, and the hour clock.
 class TestIcmpChecksum : public QObject
@@ -34,9 +23,8 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, onTheWire);
-        QByteArray stored(2, '\0');
-        qToBigEndian(icmpwire::Checksum(Bytes(data)), stored.data());
-        QCOMPARE(stored, onTheWire);
+        const std::uint16_t sum = IcmpChecksum(data.constData(), int(data.size()));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&sum), 2), onTheWire);
     }
 
     void messageWithItsChecksumSumsToZero()
@@ -45,8 +33,9 @@ private slots:
             QByteArray m(length, char(0xA7));
             m[0] = 8;
             m[2] = m[3] = 0;
-            icmpwire::WriteChecksum(Bytes(m));
-            QCOMPARE(icmpwire::Checksum(Bytes(m)), std::uint16_t(0));
+            const std::uint16_t sum = IcmpChecksum(m.constData(), length);
+            std::memcpy(m.data() + 2, &sum, 2);
+            QCOMPARE(IcmpChecksum(m.constData(), length), std::uint16_t(0));
         }
     }
 
