@@ -2,6 +2,7 @@
 
 #include "platform/releasenotifier.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/timerfd.h>

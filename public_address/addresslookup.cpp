@@ -35,8 +35,9 @@ TAddressLookup::TAddressLookup(const QByteArray &host, QDeadlineTimer deadline)
         Finish(FirstAddress(*FLookup));
         return;
     }
-    QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), Qt::PreciseTimer, this,
-                       [this] { Finish(std::nullopt); });
+    if (!deadline.isForever())
+        QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), Qt::PreciseTimer, this,
+                           [this] { Finish(std::nullopt); });
 }
 
 TAddressLookup::~TAddressLookup() = default;
