@@ -125,6 +125,8 @@ private:
     void WireEvents();
     // The ping's tallies as the tooltip and description of mem_out.
     void ShowPingSummary();
+    // The clock's panel as wide as the regional time format needs.
+    void FitClockPanel();
 
     double FScale = 1.0;
 

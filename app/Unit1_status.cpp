@@ -1,6 +1,7 @@
 // Status bar: connection state and clock.
 #include "app/Unit1.h"
 
+#include "app/clockwidth.h"
 #include "app/statusbar.h"
 #include "platform/connection.h"
 #include "platform/secondtimer.h"
@@ -24,10 +25,16 @@ void TForm1::FormCreate(QObject *)
     // The application's locale is the system's regional settings unless the
     // program chose another.
     FRegionalFormats = ReadRegionalFormats(QLocale());
+    FitClockPanel();
     const bool online = IsOnline();
     StatusBar1->SetPanelText(0, OnlineText(online));
     if (!online)
         StatusBar1->SetPanelText(1, FormatShortDate(FRegionalFormats, QDate::currentDate()));
+}
+
+void TForm1::FitClockPanel()
+{
+    StatusBar1->SetPanelWidth(1, ClockPanelWidth(*StatusBar1->Panel(1), FRegionalFormats.LongTime, S(70)));
 }
 
 // At each turn of the second, and at once when the system clock was set.
@@ -43,6 +50,7 @@ void TForm1::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LocaleChange) {
         FRegionalFormats = ReadRegionalFormats(QLocale());
+        FitClockPanel();
         // The clock shows the new format now, not at the next second.
         Timer1Timer(Timer1);
     }

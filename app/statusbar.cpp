@@ -49,6 +49,16 @@ void TStatusBar::SetPanelText(int index, const QString &text)
         panel->setText(text);
 }
 
+void TStatusBar::SetPanelWidth(int index, int width)
+{
+    Panel(index)->setFixedWidth(width);
+    int left = 0;
+    for (QLabel *panel : FPanels) {
+        panel->move(left, 0);
+        left += panel->width();
+    }
+}
+
 void TStatusBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

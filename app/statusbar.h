@@ -18,6 +18,9 @@ public:
     QString PanelText(int index) const { return Panel(index)->text(); }
     void SetPanelText(int index, const QString &text);
     QLabel *Panel(int index) const { return FPanels.at(static_cast<std::size_t>(index)); }
+    // Gives one panel a new width; the panels after it move along, keeping
+    // theirs.
+    void SetPanelWidth(int index, int width);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

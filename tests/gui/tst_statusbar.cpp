@@ -112,6 +112,69 @@ private slots:
         QCOMPARE(f.Form->StatusBar1->PanelText(2), QString());
     }
 
+    // Every time of the day fits the clock's panel whole, frame and indent
+    // on both sides, in 24- and 12-hour formats; 24-hour formats keep the
+    // designed width (that of the empty panel beside it), and the other
+    // panels keep theirs and their places.
+    void clockPanelHoldsEveryTime_data() { clockFollowsTheRegionalSettings_data(); }
+    void clockPanelHoldsEveryTime()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        FormFixture f;
+        TStatusBar &bar = *f.Form->StatusBar1;
+        const QLabel &clock = *bar.Panel(1);
+        const TLongTimeFormat format = ReadRegionalFormats(QLocale(locale)).LongTime;
+        const QFontMetrics metrics(clock.font());
+        const int room = clock.width() - 2 * (clock.frameWidth() + clock.indent());
+        for (int hour = 0; hour < 24; ++hour) {
+            for (int minute = 0; minute < 60; ++minute) {
+                const QString text = FormatLongTime(format, QTime(hour, minute, minute));
+                QVERIFY2(metrics.horizontalAdvance(text) <= room,
+                         qPrintable(QStringLiteral("'%1' in %2 px").arg(text).arg(clock.width())));
+            }
+        }
+        const int designed = bar.Panel(2)->width();
+        if (!format.TwelveHour)
+            QCOMPARE(clock.width(), designed);
+        QCOMPARE(bar.Panel(0)->x(), 0);
+        QCOMPARE(clock.x(), bar.Panel(0)->width());
+        QCOMPARE(bar.Panel(2)->x(), clock.x() + clock.width());
+        QVERIFY(bar.Panel(2)->geometry().right() < bar.width());
+        QCOMPARE(bar.width(), FormFixture().Form->StatusBar1->width());
+    }
+
+    // A 12-hour format that needs more room than the designed width: the
+    // panel grows when the new format is announced and shrinks back with a
+    // 24-hour one.
+    void clockPanelFollowsAnnouncedFormats()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        FormFixture f;
+        TStatusBar &bar = *f.Form->StatusBar1;
+        const int designed = bar.Panel(1)->width();
+        QCOMPARE(designed, bar.Panel(2)->width());
+
+        // English: "12:00:00 AM" is wider than the designed width in the
+        // window's font.
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        TLongTimeFormat wide = ReadRegionalFormats(QLocale()).LongTime;
+        QVERIFY(wide.TwelveHour);
+        QEvent announcement(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &announcement);
+        const QFontMetrics metrics(bar.Panel(1)->font());
+        const int needed = metrics.horizontalAdvance(FormatLongTime(wide, QTime(23, 59, 59)))
+                           + 2 * (bar.Panel(1)->frameWidth() + bar.Panel(1)->indent());
+        QCOMPARE(bar.Panel(1)->width(), std::max(designed, needed));
+        QCOMPARE(bar.Panel(2)->x(), bar.Panel(1)->x() + bar.Panel(1)->width());
+        QCOMPARE(bar.Panel(2)->width(), designed);
+
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        QCoreApplication::sendEvent(qApp, &announcement);
+        QCOMPARE(bar.Panel(1)->width(), designed);
+        QCOMPARE(bar.Panel(2)->x(), bar.Panel(1)->x() + designed);
+    }
+
     void regionalSettingsReadAgainWhenAnnounced()
     {
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
