@@ -8,6 +8,7 @@
 #include "tests/windows/xserver.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,6 +154,30 @@ QStringList PingLines(const TTavrelWindow &w)
 
 QString SettingsFile(const TWinePrefix &prefix) { return prefix.AppData() + QStringLiteral("/Tavrel/tavrel.conf"); }
 
+// A time zone (TZ value) in which it is `hour` o'clock now, the minutes as
+// they are, and its hours east of UTC.
+struct TZoneAtHour {
+    QString Tz;
+    int EastHours = 0;
+};
+TZoneAtHour ZoneAtHour(int hour)
+{
+    int east = (hour - QDateTime::currentDateTimeUtc().time().hour() + 24) % 24;
+    if (east > 12)
+        east -= 24;
+    // POSIX counts the hours west of UTC.
+    return {QStringLiteral("TVR%1%2").arg(east > 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(std::abs(east)), east};
+}
+
+// The time as a new prefix's English regional format writes it: "h:mm:ss AP".
+QString EnglishTime(QTime time)
+{
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(hour)
+        .arg(time.toString(QStringLiteral("mm:ss")), time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
 } // namespace
 
 class TestWindowsE2e : public QObject
@@ -168,6 +195,7 @@ class TestWindowsE2e : public QObject
     std::unique_ptr<TWinePrefix> FUser;
     QStringList FBeforeInstall;
     std::unique_ptr<QProcess> FProgram;
+    int FZoneEastHours = 0; // of the program last started
     int FShots = 0;
 
     // Keeps a picture of the screen for a person to look at.
@@ -202,10 +230,15 @@ class TestWindowsE2e : public QObject
     }
 
     // Starts the installed program in `prefix` from its install folder and
-    // waits until its window is drawn.
-    std::optional<TTavrelWindow> Start(const TWinePrefix &prefix)
+    // waits until its window is drawn. Its local time is `hour` o'clock: by
+    // default ten in the morning, where the clock of a new prefix (English,
+    // 12-hour) shows its longest times for three hours ("10:mm:ss AM" to
+    // "12:mm:ss PM"), whatever hour the suite runs at.
+    std::optional<TTavrelWindow> Start(const TWinePrefix &prefix, int hour = 10)
     {
-        FProgram = prefix.Start({Program}, prefix.UnixPath(InstallDir));
+        const TZoneAtHour zone = ZoneAtHour(hour);
+        FZoneEastHours = zone.EastHours;
+        FProgram = prefix.Start({Program}, prefix.UnixPath(InstallDir), zone.Tz);
         const unsigned long id = FScreen->FindWindow(MainTitle, 90000);
         if (id == 0) {
             QTest::qFail(qPrintable(QStringLiteral("no window titled 'Tavrel 1.4' came up; the program said: %1")
@@ -225,12 +258,19 @@ class TestWindowsE2e : public QObject
     }
 
     static inline const QString ClockLetters = QStringLiteral("0123456789:APM ");
-    // In the prefix's regional format: a new one's is English ("1:08:22 AM").
+    // In the prefix's regional format: a new one's is English ("10:08:22 AM").
     // The hour's first digit sits at the panel's edge and may be read
-    // wrongly or not at all: minutes and seconds tell that a time shows.
+    // wrongly or not at all: minutes, seconds and the designator after them
+    // tell that a whole time shows.
     static QRegularExpression Time()
     {
-        return QRegularExpression(QStringLiteral("\\d\\d:\\d\\d( ?[AP]M)?$"));
+        return QRegularExpression(QStringLiteral("\\d\\d:\\d\\d ?[AP]M$"));
+    }
+
+    // The program's local time now.
+    QTime ProgramTime() const
+    {
+        return QDateTime::currentDateTimeUtc().addSecs(FZoneEastHours * 3600).time();
     }
 
     // The field's text after clicking `button`, once it is there.
@@ -608,6 +648,36 @@ private slots:
                      return Time().match(later).hasMatch() && later != first;
                  }),
                  qPrintable(later));
+    }
+
+    // The whole time shows, designator included, at the hours with the
+    // longest texts, morning and evening.
+    void clockShowsTheWholeTime_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::newRow("10 AM") << 10;
+        QTest::newRow("12 PM") << 12;
+        QTest::newRow("11 PM") << 23;
+    }
+    void clockShowsTheWholeTime()
+    {
+        QFETCH(int, hour);
+        const auto w = Start(*FRoot, hour);
+        QVERIFY(w);
+        // The panel shows one of the seconds around the reading.
+        QString shown;
+        QStringList expected;
+        const bool whole = WaitUntil([&] {
+            const QTime before = ProgramTime();
+            shown = w->Read(Control::StatusPanel1, ClockLetters).trimmed();
+            const int took = (before.secsTo(ProgramTime()) + 86400) % 86400;
+            expected.clear();
+            for (int s = -1; s <= std::min(took, 10) + 1; ++s)
+                expected << EnglishTime(before.addSecs(s));
+            return expected.contains(shown);
+        }, 20000);
+        Save(QStringLiteral("clock"));
+        QVERIFY2(whole, qPrintable(QStringLiteral("read '%1', expected one of %2").arg(shown, expected.join(QStringLiteral(", ")))));
     }
 
     void beendenEndsTheProgram()

@@ -136,10 +136,14 @@ int TWinePrefix::Run(const QStringList &command, int timeoutMs, QByteArray *outp
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-std::unique_ptr<QProcess> TWinePrefix::Start(const QStringList &command, const QString &workingDir) const
+std::unique_ptr<QProcess> TWinePrefix::Start(const QStringList &command, const QString &workingDir,
+                                             const QString &timeZone) const
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(Environment());
+    QProcessEnvironment env = Environment();
+    if (!timeZone.isEmpty())
+        env.insert(QStringLiteral("TZ"), timeZone);
+    process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     if (!workingDir.isEmpty())
         process->setWorkingDirectory(workingDir);

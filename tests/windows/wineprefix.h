@@ -36,7 +36,10 @@ public:
     // returns its exit code, or -1 when it did not end within `timeoutMs`.
     int Run(const QStringList &command, int timeoutMs = 120000, QByteArray *output = nullptr) const;
     // Starts a Windows program and leaves it running; `workingDir` is Unix.
-    std::unique_ptr<QProcess> Start(const QStringList &command, const QString &workingDir = {}) const;
+    // `timeZone` (a TZ value) is the local time zone Wine gives it; by
+    // default the machine's.
+    std::unique_ptr<QProcess> Start(const QStringList &command, const QString &workingDir = {},
+                                    const QString &timeZone = {}) const;
 
     bool ImportRegistry(const QByteArray &regFileText) const;
     // Flushes the registry to the prefix's files (ends the wineserver; the
