@@ -22,6 +22,8 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
+
     void clientAreaAndFrame()
     {
         FormFixture f;
@@ -171,8 +173,11 @@ private slots:
         QVERIFY(!f.Form->Memo1->isVisible());
     }
 
+    // The designed panels, in a 24-hour regional format: a 12-hour one may
+    // widen the clock's and move the panel after it.
     void statusBarPanels()
     {
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
         FormFixture f;
         TStatusBar &bar = *f.Form->StatusBar1;
         QCOMPARE(bar.PanelCount(), 3);

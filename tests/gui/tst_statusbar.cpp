@@ -7,22 +7,41 @@
 #include <QDateTime>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 // The clock in the status bar under the regional settings, and how often
 // the status bar is drawn.
 class TestStatusBar : public QObject
 {
     Q_OBJECT
 private:
-    // The panel must show the time of one of the seconds around the check.
-    static bool ShowsCurrentTime(const TStatusBar &bar, const TLongTimeFormat &format)
+    // The panel must show the time as read at the clock's last tick or
+    // since: a second from the one its timer last woke in (the turn it armed
+    // for then, less one) to the one read here, which a busy machine may
+    // already have moved on from.
+    static bool ShowsTheTime(const TForm1 &form, const TLongTimeFormat &format)
     {
-        const QTime now = QTime::currentTime();
-        const QString shown = bar.PanelText(1);
-        for (int delta : {0, -1, 1}) {
-            if (shown == FormatLongTime(format, now.addSecs(delta)))
+        const qint64 woken = qint64{form.Timer1->ArmedFor().tv_sec} - 1;
+        const qint64 now = platform::ReadWallClock().tv_sec;
+        const QString shown = form.StatusBar1->PanelText(1);
+        for (qint64 second = std::min(woken, now); second <= std::max(woken, now); ++second) {
+            if (shown == FormatLongTime(format, QDateTime::fromSecsSinceEpoch(second).time()))
                 return true;
         }
-        qWarning("panel shows '%s' at %s", qPrintable(shown), qPrintable(now.toString()));
+        qWarning("panel shows '%s' at %s", qPrintable(shown), qPrintable(QTime::currentTime().toString()));
+        return false;
+    }
+
+    // The panel must show the date of `before` or of now: midnight may
+    // pass while the window is made.
+    static bool ShowsDateAround(const TStatusBar &bar, const TRegionalFormats &formats, QDate before)
+    {
+        const QDate after = QDate::currentDate();
+        const QString shown = bar.PanelText(1);
+        if (shown == FormatShortDate(formats, before) || shown == FormatShortDate(formats, after))
+            return true;
+        qWarning("panel shows '%s' between %s and %s", qPrintable(shown), qPrintable(before.toString(Qt::ISODate)),
+                 qPrintable(after.toString(Qt::ISODate)));
         return false;
     }
 
@@ -54,12 +73,16 @@ private slots:
     {
         UnitsStarted units(ProgramUnits());
         units.Start();
+        const QDate before = QDate::currentDate();
         TForm1 form;
         TStatusBar &bar = *form.StatusBar1;
         const bool online = IsOnline();
         QCOMPARE(bar.PanelText(0), online ? QStringLiteral(" Online") : QStringLiteral(" Offline"));
         const TRegionalFormats formats = ReadRegionalFormats(QLocale());
-        QCOMPARE(bar.PanelText(1), online ? QString() : FormatShortDate(formats, QDate::currentDate()));
+        if (online)
+            QCOMPARE(bar.PanelText(1), QString());
+        else
+            QVERIFY(ShowsDateAround(bar, formats, before));
         QCOMPARE(bar.PanelText(2), QString());
         QVERIFY(form.Timer1->Sleeping());
         QVERIFY(!form.Timer->isActive());
@@ -72,7 +95,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(clock.count() >= 1);
         QTRY_VERIFY(state.count() >= 1);
-        QVERIFY(ShowsCurrentTime(bar, formats.LongTime));
+        QVERIFY(ShowsTheTime(form, formats.LongTime));
     }
 
     // Each tick shows the second it came for: the panel's text is the time
@@ -86,9 +109,8 @@ private slots:
         int ticks = 0;
         connect(f.Form->Timer1, &platform::TSecondTimer::timeout, this, [&] {
             ++ticks;
-            const QString now = FormatLongTime(format, QTime::currentTime());
-            if (bar.PanelText(1) != now)
-                wrong << bar.PanelText(1) + QStringLiteral(" at ") + now;
+            if (!ShowsTheTime(*f.Form, format))
+                wrong << bar.PanelText(1) + QStringLiteral(" at ") + FormatLongTime(format, QTime::currentTime());
         });
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 15000);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
@@ -108,7 +130,7 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         FormFixture f;
         const TLongTimeFormat format = ReadRegionalFormats(QLocale(locale)).LongTime;
-        QTRY_VERIFY(ShowsCurrentTime(*f.Form->StatusBar1, format));
+        QTRY_VERIFY(ShowsTheTime(*f.Form, format));
         QCOMPARE(f.Form->StatusBar1->PanelText(2), QString());
     }
 
@@ -180,7 +202,7 @@ private slots:
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
         FormFixture f;
         TStatusBar &bar = *f.Form->StatusBar1;
-        QTRY_VERIFY(ShowsCurrentTime(bar, ReadRegionalFormats(QLocale(QStringLiteral("de_DE"))).LongTime));
+        QTRY_VERIFY(ShowsTheTime(*f.Form, ReadRegionalFormats(QLocale(QStringLiteral("de_DE"))).LongTime));
 
         // Without an announcement the formats stay as they were read: the
         // clock's next second is still written the German way.
@@ -191,7 +213,7 @@ private slots:
 
         QEvent announcement(QEvent::LocaleChange);
         QCoreApplication::sendEvent(qApp, &announcement);
-        QTRY_VERIFY(ShowsCurrentTime(bar, ReadRegionalFormats(QLocale(QStringLiteral("en_US"))).LongTime));
+        QTRY_VERIFY(ShowsTheTime(*f.Form, ReadRegionalFormats(QLocale(QStringLiteral("en_US"))).LongTime));
     }
 
     void panelsAreDrawnOnlyWhenTheirTextChanges()

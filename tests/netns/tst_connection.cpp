@@ -284,10 +284,16 @@ private slots:
     {
         UnitsStarted units(ProgramUnits());
         units.Start();
+        const QDate before = QDate::currentDate();
         TForm1 form; // FormCreate has run; no tick yet
+        const QDate after = QDate::currentDate();
         QCOMPARE(form.StatusBar1->PanelText(0), QStringLiteral(" Offline"));
         const TRegionalFormats formats = ReadRegionalFormats(QLocale());
-        QCOMPARE(form.StatusBar1->PanelText(1), FormatShortDate(formats, QDate::currentDate()));
+        // Midnight may pass while the window is made.
+        const QString shown = form.StatusBar1->PanelText(1);
+        QVERIFY2(shown == FormatShortDate(formats, before) || shown == FormatShortDate(formats, after),
+                 qPrintable(shown + QStringLiteral(" between ") + before.toString(Qt::ISODate)
+                            + QStringLiteral(" and ") + after.toString(Qt::ISODate)));
         QCOMPARE(form.StatusBar1->PanelText(2), QString());
         // The first tick, as soon as the loop runs, brings the time.
         form.show();

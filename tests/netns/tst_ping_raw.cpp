@@ -235,11 +235,15 @@ private slots:
         ping.SendPing();
         // Stamped later in the hour than now: sent before the turn of an
         // hour, answered 1 s later, after it.
+        // In the hour's last seconds that stamp would lie past the hour's
+        // end: the next hour is waited for (a few seconds at most).
         QElapsedTimer sinceStamp;
-        sinceStamp.start();
-        const std::uint32_t now = std::uint32_t(HourMilliseconds());
-        if (now > 3'595'000)
-            QSKIP("too close to the turn of the hour");
+        std::uint32_t now = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            sinceStamp.start();
+            now = std::uint32_t(HourMilliseconds());
+            return now <= 3'595'000;
+        }, 30000));
         QVERIFY(net.SendFromPeer(QString::fromLatin1(pingnet::Here), Datagram(Icmp(0, ping.Identifier(), now + 1000))));
         QTRY_COMPARE(events.All.size(), std::size_t(1));
         const qint64 elapsed = sinceStamp.elapsed();

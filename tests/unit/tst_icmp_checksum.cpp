@@ -39,14 +39,18 @@ private slots:
         }
     }
 
+    // The local time's minutes, seconds and milliseconds, read between two
+    // readings of the clock; from the first on, going round the hour where
+    // it turned meanwhile.
     void hourMilliseconds()
     {
-        const QTime before = QTime::currentTime();
+        const auto intoTheHour = [](QTime t) { return t.minute() * 60000 + t.second() * 1000 + t.msec(); };
+        const int before = intoTheHour(QTime::currentTime());
         const std::int32_t ms = HourMilliseconds();
+        const int after = intoTheHour(QTime::currentTime());
         QVERIFY(ms >= 0 && ms < 3'600'000);
-        const int expected = before.minute() * 60000 + before.second() * 1000 + before.msec();
-        QVERIFY2((ms - expected >= 0 && ms - expected < 50) || expected - ms > 3'500'000,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(ms).arg(expected)));
+        const bool between = before <= after ? ms >= before && ms <= after : ms >= before || ms <= after;
+        QVERIFY2(between, qPrintable(QStringLiteral("%1 read between %2 and %3").arg(ms).arg(before).arg(after)));
     }
 };
 

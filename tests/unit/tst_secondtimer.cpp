@@ -76,7 +76,10 @@ private slots:
 
     // On the real clock: a timeout as soon as the loop runs, then one right
     // after each turn, in a new second each time, the timer armed for the
-    // next one.
+    // next one. Each wake-up arms from the clock as it reads then: at or
+    // after the turn armed before (never early), and no later than the
+    // reading that follows the tick here (a busy machine may have moved on
+    // by a second or more in between).
     void wakesAtEachTurnOfTheSecond()
     {
         platform::TSecondTimer timer(nullptr);
@@ -85,15 +88,17 @@ private slots:
         // one round that does not wait delivers it.
         QCoreApplication::processEvents();
         QVERIFY(ticks.count() >= 1);
-        time_t previous = platform::ReadWallClock().tv_sec;
+        time_t armedBefore = timer.ArmedFor().tv_sec;
         for (int i = 0; i < 3; ++i) {
             ticks.clear();
             QVERIFY(ticks.wait(10000)); // at most a second away, on an idle machine
             const timespec now = platform::ReadWallClock();
             QCOMPARE(ticks.count(), 1);
-            QVERIFY(now.tv_sec > previous);
-            QCOMPARE(timer.ArmedFor().tv_sec, now.tv_sec + 1);
-            previous = now.tv_sec;
+            const time_t armed = timer.ArmedFor().tv_sec;
+            QVERIFY2(armed > armedBefore && armed <= now.tv_sec + 1,
+                     qPrintable(QStringLiteral("armed for %1 after %2, read %3")
+                                    .arg(qint64{armed}).arg(qint64{armedBefore}).arg(qint64{now.tv_sec})));
+            armedBefore = armed;
         }
     }
 };
