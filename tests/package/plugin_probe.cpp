@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,12 +92,14 @@ std::vector<std::uint8_t> To(const char *dotted, const std::vector<std::uint8_t>
     return message;
 }
 
-// Verdicts that say a request left, and whether an echo reply to 0xBEEF
-// came, until `count` verdicts or 2 s of silence.
+// Verdicts that say a request left, and whether an echo reply with the
+// identifier the helper gave the channel came, until `count` verdicts or
+// 2 s of silence.
 struct Heard {
     int Verdicts = 0;
     int Sent = 0;
     bool Answered = false;
+    std::uint8_t Identifier[2] = {};
 };
 Heard Listen(int channel, int count)
 {
@@ -110,10 +113,11 @@ Heard Listen(int channel, int count)
         if (m[0] == std::uint8_t(icmphelper::TMessage::Verdict) && n == ssize_t(sizeof(icmphelper::TVerdict))) {
             ++heard.Verdicts;
             heard.Sent += m[1];
+            std::memcpy(heard.Identifier, m + offsetof(icmphelper::TVerdict, Identifier), 2);
         }
         const std::size_t at = icmphelper::EchoReplyHeader;
         if (m[0] == std::uint8_t(icmphelper::TMessage::EchoReply) && n >= ssize_t(at + 28) && m[at + 20] == 0 &&
-            m[at + 24] == 0xBE && m[at + 25] == 0xEF)
+            heard.Verdicts > 0 && std::memcmp(m + at + 24, heard.Identifier, 2) == 0)
             heard.Answered = true;
     }
     return heard;
