@@ -12,16 +12,14 @@
 #include <cstring>
 #include <vector>
 
-// Bytes 0-1: the engine's identifier; 2-5: the clock, ms into the hour (cut
-// to the hour); the rest: the datagram.
+// Bytes 0-1: the engine's identifier; 2-5: not read (they were the clock,
+// before round trips came from the steady clock; the corpus keeps its
+// layout); the rest: the datagram.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < 6)
         return 0;
     const auto identifier = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-    std::uint32_t clock;
-    std::memcpy(&clock, data + 2, sizeof clock);
-    const auto now = static_cast<std::int32_t>(clock % 3'600'000);
     // A buffer of exactly the datagram's size, so a read past it is seen.
     const std::vector<std::uint8_t> datagram(data + 6, data + size);
 
@@ -50,7 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(answer->Sequence == (datagram[26] | datagram[27] << 8));
     // Every answer the engine takes, the helper hands on to it.
     FUZZ_CHECK(handedOn && std::memcmp(&*handedOn, &datagram[24], 2) == 0);
-    const std::int32_t roundtime = RoundTripSince(answer->Stamp, now);
-    FUZZ_CHECK(roundtime >= 0 && roundtime < 3'600'000);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,6 +87,10 @@ int main(int argc, char **)
     const icmp_filter onlyEchoReplies{~(1u << ICMP_ECHOREPLY)};
     if (::setsockopt(raw, SOL_RAW, ICMP_FILTER, &onlyEchoReplies, sizeof onlyEchoReplies) != 0)
         Fail(Unsafe, "cannot filter what the raw socket receives");
+    // The identifiers' key, while the random source may still be asked.
+    icmphelper::TIdentifierSource::TKey key{};
+    if (::getrandom(key.data(), key.size(), 0) != static_cast<ssize_t>(key.size()))
+        Fail(Unsafe, "cannot draw from the system's random source");
     if (!icmphelper::DropEveryCapability())
         Fail(Unsafe, "cannot give up its capabilities");
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
@@ -95,6 +100,6 @@ int main(int argc, char **)
 
     // From here on only the calls the filter allows.
     if (::send(Control, &hello, sizeof hello, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof hello))
-        icmphelper::Serve(Control, raw);
+        icmphelper::Serve(Control, raw, key);
     ::_exit(0);
 }

@@ -10,7 +10,11 @@
 // as the descriptor of a TAddChannel. On a channel the window sends
 // TEchoRequest; the helper answers each one with a TVerdict naming it, in
 // the order they came, and sends a TEchoReply for each echo reply that
-// carries an identifier a request of that channel used.
+// carries the channel's identifier and comes from a host the channel sent a
+// request to lately (icmpwire::TRecentDestinations). The identifier is the
+// helper's choice, one per channel, unguessable by others: it writes it
+// into every request the channel sends, whatever the window put there, and
+// tells it in every verdict.
 //
 // Each message is one datagram of exactly the size its type has (a
 // TEchoRequest or TEchoReply as long as its header and its Length bytes).
@@ -34,7 +38,7 @@ inline constexpr std::size_t MaxEchoRequest = 12 + 255;
 // answer to one of ours can be, and all the engine reads.
 inline constexpr std::size_t MaxEchoReply = icmpwire::IpHeaderMax + MaxEchoRequest;
 
-inline constexpr std::uint8_t ProtocolVersion = 1;
+inline constexpr std::uint8_t ProtocolVersion = 2;
 
 enum class TMessage : std::uint8_t {
     Hello = 1,
@@ -62,7 +66,8 @@ struct TAddChannel {
 };
 
 // Window to helper, on a channel: send `Icmp` (an echo request as it goes on
-// the wire, Length bytes) to `Address` (IPv4, network byte order). `Tag` is
+// the wire, Length bytes, its checksum good) to `Address` (IPv4, network
+// byte order), with the channel's identifier written over its own. `Tag` is
 // the window's, for the verdict to name.
 struct TEchoRequest {
     TMessage Type = TMessage::EchoRequest;
@@ -75,17 +80,19 @@ struct TEchoRequest {
 
 // Helper to window, on a channel: whether the request `Tag` left. Refused:
 // not an echo request, not to a unicast address, over the rate, or the
-// kernel would not send it (`Error` then holds its errno).
+// kernel would not send it (`Error` then holds its errno). `Identifier` is
+// the channel's, the field's two bytes as they go on the wire.
 struct TVerdict {
     TMessage Type = TMessage::Verdict;
     std::uint8_t Sent = 0;
-    std::uint16_t Reserved = 0;
+    std::uint8_t Identifier[2] = {};
     std::uint32_t Tag = 0;
     std::int32_t Error = 0;
 };
 
-// Helper to window, on a channel: an echo reply to one of its identifiers,
-// IPv4 header first, its first Length bytes (at most MaxEchoReply).
+// Helper to window, on a channel: an echo reply with its identifier from a
+// host it sent to lately, IPv4 header first, its first Length bytes (at
+// most MaxEchoReply).
 struct TEchoReply {
     TMessage Type = TMessage::EchoReply;
     std::uint8_t Reserved = 0;

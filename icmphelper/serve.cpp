@@ -3,6 +3,7 @@
 #include "icmphelper/protocol.h"
 #include "icmphelper/rules.h"
 #include "icmpwire/icmpwire.h"
+#include "icmpwire/recentdestinations.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,8 +23,6 @@ namespace {
 // Engines of one window process: the main window has one; a few more may
 // be open for a moment while one goes and another comes.
 constexpr int MaxChannels = 16;
-// Identifiers a channel's requests used that its replies may carry.
-constexpr int IdentifiersPerChannel = 4;
 // Replies handed on per wake-up, so that a flood cannot starve requests.
 constexpr int RepliesPerRound = 64;
 
@@ -42,56 +41,42 @@ bool SendMessage(int fd, const Message &message, std::size_t size = sizeof(Messa
     return ::send(fd, &message, size, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(size);
 }
 
-class TChannel
-{
-public:
+struct TChannel {
     int Fd = -1;
+    // Ours, written into each of its requests: the window's own is never sent.
+    std::array<std::uint8_t, 2> Identifier{};
+    // The hosts its requests left for: only their replies are its.
+    icmpwire::TRecentDestinations Destinations;
 
-    // Only for an identifier a request of this channel left with.
-    void Use(std::uint16_t identifier)
-    {
-        if (Uses(identifier))
-            return;
-        FIdentifiers[FNext] = identifier;
-        FNext = (FNext + 1) % IdentifiersPerChannel;
-        if (FCount < IdentifiersPerChannel)
-            ++FCount;
-    }
-    bool Uses(std::uint16_t identifier) const
-    {
-        for (std::size_t i = 0; i < FCount; ++i) {
-            if (FIdentifiers[i] == identifier)
-                return true;
-        }
-        return false;
-    }
     void Close()
     {
         ::close(Fd);
         *this = TChannel{};
     }
-
-private:
-    std::array<std::uint16_t, IdentifiersPerChannel> FIdentifiers{};
-    std::size_t FCount = 0;
-    std::size_t FNext = 0;
 };
 
 class TServer
 {
 public:
-    TServer(int control, int raw) : FControl(control), FRaw(raw), FLimit(Now()) {}
+    TServer(int control, int raw, const TIdentifierSource::TKey &key)
+        : FControl(control), FRaw(raw), FLimit(Now()), FIdentifiers(key)
+    {
+    }
     void Run();
 
 private:
     bool ControlMessage();
     void ChannelMessage(TChannel &channel);
-    TVerdict Send(TChannel &channel, const TEchoRequest &request);
+    TVerdict Send(TChannel &channel, TEchoRequest &request);
     void Replies();
+    std::array<std::uint8_t, 2> UnusedIdentifier();
 
     int FControl;
     int FRaw;
+    // Per helper process, so per window: a brake on a window that runs
+    // away, not a limit on what a local user can send.
     TRateLimit FLimit;
+    TIdentifierSource FIdentifiers;
     std::array<TChannel, MaxChannels> FChannels{};
 };
 
@@ -137,6 +122,7 @@ bool TServer::ControlMessage()
     }
     for (TChannel &channel : FChannels) {
         if (channel.Fd < 0) {
+            channel.Identifier = UnusedIdentifier();
             channel.Fd = passed;
             return true;
         }
@@ -144,6 +130,20 @@ bool TServer::ControlMessage()
     // No room: the window reads the closed channel as its end.
     ::close(passed);
     return true;
+}
+
+// One that no other channel of ours has, so that no reply is any two
+// channels' at once.
+std::array<std::uint8_t, 2> TServer::UnusedIdentifier()
+{
+    for (;;) {
+        const std::array<std::uint8_t, 2> identifier = FIdentifiers.Next();
+        const bool taken = std::any_of(FChannels.begin(), FChannels.end(), [&](const TChannel &c) {
+            return c.Fd >= 0 && c.Identifier == identifier;
+        });
+        if (!taken)
+            return identifier;
+    }
 }
 
 void TServer::ChannelMessage(TChannel &channel)
@@ -169,15 +169,18 @@ void TServer::ChannelMessage(TChannel &channel)
         channel.Close();
 }
 
-TVerdict TServer::Send(TChannel &channel, const TEchoRequest &request)
+TVerdict TServer::Send(TChannel &channel, TEchoRequest &request)
 {
     TVerdict verdict;
     verdict.Tag = request.Tag;
-    const std::span<const std::uint8_t> icmp(request.Icmp, request.Length);
+    verdict.Identifier[0] = channel.Identifier[0];
+    verdict.Identifier[1] = channel.Identifier[1];
+    const std::span<std::uint8_t> icmp(request.Icmp, request.Length);
     if (!PingableAddress(request.Address) || !ValidEchoRequest(icmp) || !FLimit.Take(Now())) {
         verdict.Error = EPERM;
         return verdict;
     }
+    icmpwire::WriteIdentifier(icmp, verdict.Identifier);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = request.Address;
@@ -186,11 +189,9 @@ TVerdict TServer::Send(TChannel &channel, const TEchoRequest &request)
         verdict.Error = errno;
         return verdict;
     }
-    // Only now may replies to it come back: an identifier no request of
-    // this channel left with is never watched for it.
-    std::uint16_t identifier;
-    std::memcpy(&identifier, &icmp[icmpwire::IdentifierAt], sizeof identifier);
-    channel.Use(identifier);
+    // Only now may replies from that host come back: a host no request of
+    // this channel left for is never answered to it.
+    channel.Destinations.Sent(request.Address, Now());
     verdict.Sent = 1;
     return verdict;
 }
@@ -207,8 +208,13 @@ void TServer::Replies()
         const std::optional<std::uint16_t> identifier = EchoReplyIdentifier({reply.Datagram, reply.Length});
         if (!identifier)
             continue;
+        std::array<std::uint8_t, 2> field;
+        std::memcpy(field.data(), &*identifier, field.size());
+        std::uint32_t source;
+        std::memcpy(&source, &reply.Datagram[icmpwire::IpSourceAt], sizeof source);
+        const TRateLimit::Clock::time_point now = Now();
         for (TChannel &channel : FChannels) {
-            if (channel.Fd < 0 || !channel.Uses(*identifier))
+            if (channel.Fd < 0 || channel.Identifier != field || !channel.Destinations.Answers(source, now))
                 continue;
             // A full channel loses the reply, as a full socket would; a
             // channel whose other end is gone ends.
@@ -262,6 +268,6 @@ bool IsSeqpacketSocket(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
 }
 
-void Serve(int control, int raw) { TServer(control, raw).Run(); }
+void Serve(int control, int raw, const TIdentifierSource::TKey &key) { TServer(control, raw, key).Run(); }
 
 } // namespace icmphelper

@@ -4,6 +4,8 @@
 // socket, sends the echo requests that come on them and hands back the echo
 // replies to their identifiers, as protocol.h says.
 
+#include "icmphelper/identifiers.h"
+
 namespace icmphelper {
 
 // Whether `fd` is a Unix socket of datagrams with their boundaries kept
@@ -12,7 +14,8 @@ bool IsSeqpacketSocket(int fd);
 
 // Serves until the control socket ends (the window's process closed or
 // half-closed its end, or broke the protocol on it). `control` is the
-// helper's end of the control socket, `raw` the raw ICMP socket.
-void Serve(int control, int raw);
+// helper's end of the control socket, `raw` the raw ICMP socket, `key` the
+// random key its channels' identifiers are drawn under.
+void Serve(int control, int raw, const TIdentifierSource::TKey &key);
 
 } // namespace icmphelper

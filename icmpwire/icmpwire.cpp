@@ -26,6 +26,15 @@ void WriteChecksum(std::span<std::uint8_t> message)
     message[ChecksumAt + 1] = static_cast<std::uint8_t>(sum);
 }
 
+void WriteIdentifier(std::span<std::uint8_t> message, const std::uint8_t (&identifier)[2])
+{
+    if (message.size() < EchoHeaderSize)
+        return;
+    message[IdentifierAt] = identifier[0];
+    message[IdentifierAt + 1] = identifier[1];
+    WriteChecksum(message);
+}
+
 std::optional<std::size_t> IpHeaderLength(std::span<const std::uint8_t> datagram)
 {
     if (datagram.empty() || datagram[0] >> 4 != 4)

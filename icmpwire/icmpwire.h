@@ -37,6 +37,9 @@ inline constexpr std::size_t IpSourceAt = 12;
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes);
 // Fills in the checksum field of the ICMP `message` (its header at least).
 void WriteChecksum(std::span<std::uint8_t> message);
+// Writes `identifier` (the field's two bytes as they go on the wire) into
+// the echo message `message` and makes its checksum good again.
+void WriteIdentifier(std::span<std::uint8_t> message, const std::uint8_t (&identifier)[2]);
 
 // The length of the IPv4 header that begins `datagram`, 20 to 60 bytes;
 // nothing unless the datagram is IPv4 and holds the whole header.

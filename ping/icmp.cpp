@@ -7,7 +7,6 @@
 #include "platform/rawicmphelper.h"
 #include "platform/winsock.h"
 
-#include <QRandomGenerator>
 #include <QTime>
 #include <QTimer>
 #include <QtEndian>
@@ -87,11 +86,7 @@ std::int32_t HourMilliseconds()
 
 // --- TICMP -------------------------------------------------------------
 
-TICMP::TICMP(QObject *owner)
-    : QObject(owner), FIcmpHandle(INVALID_HANDLE_VALUE),
-      FIdentifier(static_cast<std::uint16_t>(QRandomGenerator::system()->generate()))
-{
-}
+TICMP::TICMP(QObject *owner) : QObject(owner), FIcmpHandle(INVALID_HANDLE_VALUE) {}
 
 TICMP::~TICMP()
 {
@@ -112,13 +107,24 @@ void TICMP::OpenEchoHandle()
         FIcmpHandle = icmpdll::IcmpCreateFile();
 }
 
-void TICMP::OpenRawSocket()
+bool TICMP::OpenRawSocket()
 {
-    // Once only: a channel the helper ended stays so, and sends fail.
-    if (FChannel != nullptr)
-        return;
+    if (FChannel != nullptr && FChannel->IsOpen())
+        return true;
+    // Its requests' answers can no longer come; a new channel has an
+    // identifier of its own.
+    if (FChannel != nullptr) {
+        FChannel->disconnect(this);
+        FChannel->deleteLater();
+    }
     FChannel = new TRawIcmpChannel(this);
     connect(FChannel, &TRawIcmpChannel::Readable, this, &TICMP::Readable);
+    return FChannel->IsOpen();
+}
+
+std::optional<std::uint16_t> TICMP::Identifier() const
+{
+    return FChannel != nullptr ? FChannel->Identifier() : std::nullopt;
 }
 
 void TICMP::Readable()
@@ -198,7 +204,14 @@ void TPing::SendByEchoFunctions()
 
 void TPing::SendByRawSocket()
 {
-    OpenRawSocket();
+    if (!OpenRawSocket()) {
+        // The helper has ended and no new one serves (it is started again
+        // at most once a minute): the ping socket, where it may be opened.
+        if (!LoadIcmpDll())
+            throw EICMPError(QStringLiteral("No ICMP available"));
+        SendByEchoFunctions();
+        return;
+    }
     if (FStopped)
         return;
     ++FSent;
@@ -212,11 +225,12 @@ void TPing::SendEchoRequest()
     request[icmpwire::TypeAt] = icmpwire::EchoRequest;
     request[icmpwire::CodeAt] = 0;
     request[icmpwire::ChecksumAt] = request[icmpwire::ChecksumAt + 1] = 0;
-    qToLittleEndian(Identifier(), &request[icmpwire::IdentifierAt]);
+    // The channel writes its own identifier over this.
+    request[icmpwire::IdentifierAt] = request[icmpwire::IdentifierAt + 1] = 0;
     const std::uint16_t sequence = EchoSequence;
     qToLittleEndian(sequence, &request[icmpwire::SequenceAt]);
     ++EchoSequence;
-    qToLittleEndian(static_cast<std::uint32_t>(HourMilliseconds()), &request[StampAt]);
+    qToLittleEndian(static_cast<std::uint32_t>(HourClock()), &request[StampAt]);
     const std::uint16_t checksum = IcmpChecksum(request.data(), static_cast<int>(request.size()));
     std::memcpy(&request[icmpwire::ChecksumAt], &checksum, sizeof checksum);
 
@@ -224,7 +238,7 @@ void TPing::SendEchoRequest()
     // then refuses is taken back when its verdict comes.
     if (!FChannel->Send(sequence, FAddress, request))
         return;
-    FPending.Sent(sequence, TPendingRequests::Clock::now());
+    FPending.Sent(sequence, FAddress, TPendingRequests::Clock::now());
 }
 
 void TPing::SocketReadable()
@@ -250,13 +264,19 @@ void TPing::SocketReadable()
 void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
 {
     FReplySize = static_cast<std::int32_t>(RawReplyReadSize(FBlocksize));
+    const std::optional<std::uint16_t> identifier = Identifier();
+    if (!identifier)
+        return;
     const std::optional<TEchoAnswer> answer =
-        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), Identifier());
+        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), *identifier);
     if (!answer)
         return;
-    // Only the first answer to a request we sent is reported: anyone who
-    // sees our identifier could send more, and a host may answer twice.
-    const TPendingRequests::TMatch match = FPending.Answered(answer->Sequence);
+    // Only the first answer to a request we sent, from the host it went
+    // to, is reported: a host may answer twice, and the channel's side lets
+    // through any host we pinged lately.
+    std::uint32_t source;
+    std::memcpy(&source, &answer->Source, sizeof source);
+    const TPendingRequests::TMatch match = FPending.Answered(answer->Sequence, source);
     switch (match.Answer) {
     case TPendingRequests::TAnswer::Unknown:
         return;
@@ -270,7 +290,11 @@ void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
     case TPendingRequests::TAnswer::First:
         break;
     }
-    const std::int32_t roundtime = RoundTripSince(answer->Stamp, HourMilliseconds());
+    // From the steady clock: setting the wall clock, or the turn of the
+    // hour, cannot bend it.
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(TPendingRequests::Clock::now() - match.SentAt).count();
+    const auto roundtime = static_cast<std::int32_t>(std::clamp<decltype(elapsed)>(elapsed, 0, INT32_MAX));
     // Also a late answer, after its request ran out of time or the run
     // stopped, counts; one to a request of an earlier run gets its line only.
     if (match.InRun) {
@@ -311,15 +335,6 @@ std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram
     answer.Stamp = stamp;
     answer.Sequence = qFromLittleEndian<std::uint16_t>(message + icmpwire::SequenceAt);
     return answer;
-}
-
-std::int32_t RoundTripSince(std::uint32_t stamp, std::int32_t now)
-{
-    std::int32_t roundtime = now - static_cast<std::int32_t>(stamp);
-    // Sent before the turn of an hour, answered after it.
-    if (roundtime < 0)
-        roundtime += static_cast<std::int32_t>(HourLength);
-    return roundtime;
 }
 
 void TPing::AddRoundTrip(std::int32_t t)

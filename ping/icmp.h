@@ -63,11 +63,9 @@ struct TEchoAnswer {
 // Reads a datagram as the raw socket delivered it, IPv4 header first: an
 // echo reply, its header without options, to the engine whose requests
 // carry `identifier`, or nothing.
-// Whether it answers a request still unanswered is the engine's to know.
+// Whether it answers a request still unanswered, and from the host that
+// request went to, is the engine's to know.
 std::optional<TEchoAnswer> CheckEchoReply(std::span<const std::uint8_t> datagram, std::uint16_t identifier);
-// Milliseconds from `stamp` to `now`, both ms into an hour (0 to 3,599,999);
-// across the turn of the hour it counts on into the new one.
-std::int32_t RoundTripSince(std::uint32_t stamp, std::int32_t now);
 
 class TICMP : public QObject
 {
@@ -90,10 +88,15 @@ public:
     QString Hostname() const { return FHostname; }
     void SetHostname(const QString &value) { FHostname = value; }
 
-    // The identifier of this engine's raw requests, drawn from the system's
-    // random source: nothing about the process shows in it, and others
-    // cannot guess it to forge answers.
-    std::uint16_t Identifier() const { return FIdentifier; }
+    // The identifier of this engine's raw requests, chosen at random by the
+    // raw socket's side (the helper on Linux), one per channel: nothing about
+    // the process shows in it, and others cannot guess it. Known once the
+    // first request's verdict has come (on Windows at the first request).
+    std::optional<std::uint16_t> Identifier() const;
+
+    // The wall clock the requests' stamps are read from, ms into the hour.
+    // Round trips never come from it: they are measured on the steady clock.
+    std::function<std::int32_t()> HourClock = HourMilliseconds;
 
     // Where an exception goes that escapes while a raw reply is handled from
     // a socket notification (OnPing raising): the owner's exception display.
@@ -104,7 +107,10 @@ protected:
     // The raw socket has a message waiting; this reads and drops it.
     virtual void SocketReadable();
     void OpenEchoHandle();
-    void OpenRawSocket();
+    // Whether a raw socket is there for the next request: one ended (its
+    // helper gone) gives way to a new one, and the helper is started again
+    // where that may be done.
+    bool OpenRawSocket();
 
     icmpdll::HANDLE FIcmpHandle;
     // The raw socket, opened at the first raw request; a child.
@@ -120,8 +126,6 @@ protected:
 
 private:
     void Readable();
-
-    std::uint16_t FIdentifier;
 };
 
 class TPing : public TICMP

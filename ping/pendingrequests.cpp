@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void TPendingRequests::Sent(std::uint16_t sequence, Clock::time_point at)
+void TPendingRequests::Sent(std::uint16_t sequence, std::uint32_t destination, Clock::time_point at)
 {
     if (FRequests.size() >= Capacity) {
         const Request &oldest = FRequests.front();
@@ -11,7 +11,7 @@ void TPendingRequests::Sent(std::uint16_t sequence, Clock::time_point at)
             FBySequence.erase(it);
         FRequests.pop_front();
     }
-    FRequests.push_back({FNextSerial, at, sequence, false});
+    FRequests.push_back({FNextSerial, at, destination, sequence, false});
     FBySequence[sequence] = FNextSerial;
     ++FNextSerial;
 }
@@ -25,13 +25,14 @@ TPendingRequests::Request *TPendingRequests::Find(std::uint16_t sequence)
     return &FRequests[static_cast<std::size_t>(it->second - FRequests.front().Serial)];
 }
 
-TPendingRequests::TMatch TPendingRequests::Answered(std::uint16_t sequence)
+TPendingRequests::TMatch TPendingRequests::Answered(std::uint16_t sequence, std::uint32_t source)
 {
     Request *request = Find(sequence);
-    if (request == nullptr)
+    if (request == nullptr || request->Destination != source)
         return {};
     TMatch match;
     match.InRun = request->Serial >= FRunStart;
+    match.SentAt = request->At;
     match.Answer = request->Answered ? TAnswer::Repeat : TAnswer::First;
     request->Answered = true;
     return match;

@@ -25,17 +25,20 @@ public:
     struct TMatch {
         TAnswer Answer = TAnswer::Unknown;
         bool InRun = false; // the request was sent in the current run
+        Clock::time_point SentAt{}; // when it was sent, for its round trip
     };
 
-    // A request went out with `sequence` at `at` (never earlier than the
-    // last). Should the shared counter have wrapped, it hides an older
-    // request with the same number.
-    void Sent(std::uint16_t sequence, Clock::time_point at);
+    // A request went out with `sequence` to `destination` (IPv4, network
+    // byte order) at `at` (never earlier than the last). Should the shared
+    // counter have wrapped, it hides an older request with the same number.
+    void Sent(std::uint16_t sequence, std::uint32_t destination, Clock::time_point at);
     // The request sent last with `sequence` did not leave after all: it is
     // no longer awaited, and nothing answers it.
     void Refused(std::uint16_t sequence);
-    // An answer echoed `sequence`; a first answer marks its request answered.
-    TMatch Answered(std::uint16_t sequence);
+    // An answer from `source` (network byte order) echoed `sequence`; a
+    // first answer marks its request answered. Only the host a request went
+    // to answers it: from any other source it is no answer.
+    TMatch Answered(std::uint16_t sequence, std::uint32_t source);
     // Requests sent from now on form a new run; earlier ones are still
     // recognised but belong to no run's figures.
     void StartRun();
@@ -56,6 +59,7 @@ private:
     struct Request {
         std::uint64_t Serial; // place in the order of sending
         Clock::time_point At;
+        std::uint32_t Destination;
         std::uint16_t Sequence;
         bool Answered; // or refused: awaited no longer either way
     };

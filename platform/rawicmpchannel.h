@@ -6,6 +6,11 @@
 // event loop never waits for the helper. On Windows it is the raw socket
 // itself (an administrator's), and the verdict is the send's own result,
 // announced the same way.
+//
+// Either way the channel's side chooses the requests' identifier (the
+// helper on Linux, this object on Windows) and writes it into each request;
+// replies come only with that identifier and from a host a request went to
+// lately (icmpwire::TRecentDestinations).
 
 #include <QObject>
 
@@ -13,7 +18,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
+
+#ifdef _WIN32
+#include "icmpwire/recentdestinations.h"
+#endif
 
 class QSocketNotifier;
 
@@ -29,9 +39,17 @@ public:
     TRawIcmpChannel &operator=(const TRawIcmpChannel &) = delete;
 
     // Hands over the echo request `icmp` for `address` (IPv4, network byte
-    // order); its verdict will name `tag`. False when it could not be handed
-    // over (no channel, too long, too many verdicts outstanding).
+    // order); its verdict will name `tag`. Its identifier field is written
+    // over with the channel's. False when it could not be handed over (no
+    // channel, too long, too many verdicts outstanding).
     bool Send(std::uint32_t tag, std::uint32_t address, std::span<const std::uint8_t> icmp);
+
+    // Whether the channel is there: not ended, and opened at all.
+    bool IsOpen() const { return FHandle >= 0; }
+    // The identifier its requests carry, read as the engine reads its
+    // fields (least significant byte first); known from the first verdict
+    // on (on Windows from the start).
+    std::optional<std::uint16_t> Identifier() const { return FIdentifier; }
 
     // What one read of the channel found.
     struct TIncoming {
@@ -71,10 +89,13 @@ private:
         bool Sent = false;
     };
     std::deque<TVerdict> FVerdicts;
+    // The hosts requests went to: only their replies are taken.
+    icmpwire::TRecentDestinations FDestinations;
 #else
     // Tags of the requests handed over whose verdict is still to come, in
     // the order they went.
     std::deque<std::uint32_t> FAwaited;
 #endif
+    std::optional<std::uint16_t> FIdentifier;
     std::array<std::uint8_t, BufferSize> FBuffer{};
 };

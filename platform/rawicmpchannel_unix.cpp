@@ -5,6 +5,7 @@
 #include "platform/releasenotifier.h"
 
 #include <QSocketNotifier>
+#include <QtEndian>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,6 +75,11 @@ TRawIcmpChannel::TIncoming TRawIcmpChannel::Receive()
             if (FAwaited.empty() || FAwaited.front() != verdict.Tag)
                 break;
             FAwaited.pop_front();
+            // The helper's choice for this channel; it never changes.
+            const auto identifier = qFromLittleEndian<std::uint16_t>(verdict.Identifier);
+            if (FIdentifier && *FIdentifier != identifier)
+                break;
+            FIdentifier = identifier;
             incoming.Kind = TKind::Verdict;
             incoming.Tag = verdict.Tag;
             incoming.Sent = verdict.Sent != 0;

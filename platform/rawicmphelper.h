@@ -31,6 +31,8 @@ void StopHelper();
 
 // A new channel to the helper for one engine, a close-on-exec
 // SOCK_SEQPACKET socket the caller owns, or -1 when no helper serves.
+// Where the helper that served has ended, a new one is started first, at
+// most once a minute (this waits for its word, as the probe does).
 int OpenChannel();
 
 // Where the kernel raised this process's privileges at its start (someone

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,9 @@ namespace {
 // The helper says its word as soon as it has set itself up; this only
 // bounds the wait for one that hangs.
 constexpr int HelloWaitMs = 3000;
+// A helper that ended is started again at most this often, so that one
+// that cannot stay up is not started at every tick.
+constexpr std::chrono::minutes RestartInterval{1};
 
 // The one helper of this process.
 struct THelper {
@@ -35,6 +39,11 @@ struct THelper {
     pid_t Pid = -1;
     bool HelloRead = false;
     std::optional<bool> OptionTestPassed;
+    // Where it was started from, and whether one ever served: only then is
+    // it started again when it ends.
+    std::string Program;
+    bool Served = false;
+    std::optional<std::chrono::steady_clock::time_point> LastRestart;
 };
 THelper helper;
 
@@ -81,15 +90,16 @@ void Forget()
     helper.HelloRead = true;
 }
 
-} // namespace
-
-bool StartHelper(const std::string &program)
+// Starts helper.Program, with its end of a new control socket as its
+// standard input.
+bool Spawn()
 {
-    StopHelper();
-    helper = THelper{};
-    const std::string path = program.empty() ? InstalledHelper() : program;
+    helper.Control = -1;
+    helper.Pid = -1;
+    helper.HelloRead = false;
+    helper.OptionTestPassed.reset();
     int pair[2];
-    if (path.empty() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+    if (helper.Program.empty() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
         Forget();
         return false;
     }
@@ -105,7 +115,7 @@ bool StartHelper(const std::string &program)
     char *argv[] = {name, nullptr};
     pid_t pid = -1;
     const bool started = ours >= 0 && theirs >= 0 &&
-                         ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) == 0;
+                         ::posix_spawn(&pid, helper.Program.c_str(), &actions, nullptr, argv, environ) == 0;
     ::posix_spawn_file_actions_destroy(&actions);
     if (theirs >= 0)
         ::close(theirs);
@@ -118,15 +128,45 @@ bool StartHelper(const std::string &program)
     return true;
 }
 
-void StopHelper()
+void Reap()
 {
-    Forget();
     if (helper.Pid > 0) {
         // Closing the control socket ends it; this makes sure, and reaps it.
         (void)::kill(helper.Pid, SIGKILL);
         (void)::waitpid(helper.Pid, nullptr, 0);
     }
     helper.Pid = -1;
+}
+
+// A helper that served has ended (killed, out of memory): a new one, if
+// the last restart is a minute back. Whether it serves.
+bool Restart()
+{
+    if (!helper.Served)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (helper.LastRestart && now - *helper.LastRestart < RestartInterval)
+        return false;
+    helper.LastRestart = now;
+    Forget();
+    Reap();
+    return Spawn() && OptionTest().has_value();
+}
+
+} // namespace
+
+bool StartHelper(const std::string &program)
+{
+    StopHelper();
+    helper = THelper{};
+    helper.Program = program.empty() ? InstalledHelper() : program;
+    return Spawn();
+}
+
+void StopHelper()
+{
+    Forget();
+    Reap();
 }
 
 std::optional<bool> OptionTest()
@@ -148,13 +188,15 @@ std::optional<bool> OptionTest()
         return std::nullopt;
     }
     helper.OptionTestPassed = hello.OptionTestPassed != 0;
+    helper.Served = true;
     return helper.OptionTestPassed;
 }
 
-int OpenChannel()
+namespace {
+
+// -1 and errno when it could not be handed over.
+int HandOverChannel()
 {
-    if (!OptionTest())
-        return -1;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return -1;
@@ -173,14 +215,31 @@ int OpenChannel()
     std::memcpy(CMSG_DATA(c), &pair[1], sizeof pair[1]);
     const bool handed = ::sendmsg(helper.Control, &header, MSG_DONTWAIT | MSG_NOSIGNAL) ==
                         static_cast<ssize_t>(sizeof message);
+    const int error = errno;
     ::close(pair[1]);
     if (!handed) {
         ::close(pair[0]);
-        if (errno != EAGAIN)
-            Forget(); // the helper is gone
+        errno = error;
         return -1;
     }
     return pair[0];
+}
+
+} // namespace
+
+int OpenChannel()
+{
+    // A helper that has ended shows here: its control socket is closed.
+    // Then once more with a new one, where one may be started.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!OptionTest() && !Restart())
+            return -1;
+        const int channel = HandOverChannel();
+        if (channel >= 0 || errno == EAGAIN)
+            return channel;
+        Forget();
+    }
+    return -1;
 }
 
 void DropRaisedPrivileges()

@@ -1,6 +1,7 @@
 // Starts a program as the user nobody, as any local user could start it;
 // run by root, so that the program's own file capability is what it gets:
-//   icmp_jail [--refuse-seccomp] PROGRAM [ARGUMENT...]
+//   icmp_jail [--uid N] [--refuse-seccomp] PROGRAM [ARGUMENT...]
+// With --uid N it runs as user and group N instead (another local user).
 // Standard input, output, error and every other open descriptor pass on
 // unchanged. With --refuse-seccomp the program runs under a system-call
 // filter of ours that refuses seccomp() and prctl(PR_SET_SECCOMP), as the
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -39,7 +41,12 @@ bool RefuseSeccomp()
 int main(int argc, char **argv)
 {
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--refuse-seccomp") == 0) {
+    long uid = -1;
+    if (argc > 2 && std::strcmp(argv[1], "--uid") == 0) {
+        uid = std::strtol(argv[2], nullptr, 10);
+        first += 2;
+    }
+    if (argc > first && std::strcmp(argv[first], "--refuse-seccomp") == 0) {
         if (!RefuseSeccomp()) {
             std::perror("icmp_jail: filter");
             return 125;
@@ -47,14 +54,18 @@ int main(int argc, char **argv)
         ++first;
     }
     if (first >= argc) {
-        std::fputs("usage: icmp_jail [--refuse-seccomp] PROGRAM [ARGUMENT...]\n", stderr);
+        std::fputs("usage: icmp_jail [--uid N] [--refuse-seccomp] PROGRAM [ARGUMENT...]\n", stderr);
         return 125;
     }
     const passwd *nobody = getpwnam("nobody");
     const group *nogroup = getgrnam("nogroup");
-    if (nobody == nullptr || nogroup == nullptr || setgroups(0, nullptr) != 0 ||
-        setresgid(nogroup->gr_gid, nogroup->gr_gid, nogroup->gr_gid) != 0 ||
-        setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
+    if (nobody == nullptr || nogroup == nullptr) {
+        std::fputs("icmp_jail: no user nobody\n", stderr);
+        return 125;
+    }
+    const uid_t asUser = uid > 0 ? static_cast<uid_t>(uid) : nobody->pw_uid;
+    const gid_t asGroup = uid > 0 ? static_cast<gid_t>(uid) : nogroup->gr_gid;
+    if (setgroups(0, nullptr) != 0 || setresgid(asGroup, asGroup, asGroup) != 0 || setresuid(asUser, asUser, asUser) != 0) {
         std::perror("icmp_jail: nobody");
         return 125;
     }

@@ -88,7 +88,9 @@ class TestForgedIcmp : public QObject
         EchoSequence = 0;
         // The first tick at once, rather than a second from now.
         CallHandler([&] { f.Form->TimerTimer(f.Form->Timer); });
-        return f.Form->Ping->Sent() >= 1;
+        // The identifier the forged answers carry comes with the verdict.
+        return f.Form->Ping->Sent() >= 1 &&
+               QTest::qWaitFor([&] { return f.Form->Ping->Identifier().has_value(); }, 5000);
     }
 
     static QList<QByteArray> NoAnswers(std::uint16_t id)
@@ -154,6 +156,7 @@ private slots:
         QTest::newRow("error with our identifier, quoting a header") << 12 << false;
         QTest::newRow("answer to a sequence number never sent") << 13 << false;
         QTest::newRow("answer with a code other than 0") << 14 << true;
+        QTest::newRow("answer from a host not pinged") << 15 << false;
     }
     void forgedDatagrams()
     {
@@ -163,7 +166,7 @@ private slots:
         QVERIFY(net.Ok && net.Silence());
         FormFixture f;
         QVERIFY(StartPing(f));
-        const std::uint16_t id = f.Form->Ping->Identifier();
+        const std::uint16_t id = *f.Form->Ping->Identifier();
         const QByteArray idBytes = QByteArray(1, char(id & 0xFF)) + char(id >> 8);
         const QByteArray good = Icmp(0, id, StampAgo(100));
         QByteArray datagram;
@@ -183,6 +186,10 @@ private slots:
         case 12: datagram = Datagram(IcmpError(3, idBytes, Datagram(Icmp(8, id, StampAgo(100)), 6, 4))); break;
         case 13: datagram = Datagram(Icmp(0, id, StampAgo(100), 64, 1)); break;
         case 14: datagram = Datagram(WithCode(good, 1)); break;
+        case 15:
+            datagram = Datagram(good);
+            datagram[15] = char(3); // from 10.7.0.3
+            break;
         default: datagram = Datagram(good, kind % 100, kind >= 200 ? (kind % 100 - 5) * 4 : 0); break;
         }
         QVERIFY(SendFromPeer(net, {datagram}));
@@ -242,7 +249,7 @@ private slots:
 
         QList<QByteArray> answers;
         for (const int sequence : sequences)
-            answers << Datagram(Icmp(0, ping.Identifier(), StampAgo(100), 64, std::uint16_t(sequence)));
+            answers << Datagram(Icmp(0, *ping.Identifier(), StampAgo(100), 64, std::uint16_t(sequence)));
         QVERIFY(SendFromPeer(net, answers));
         QTRY_COMPARE(int(events.All.size()), lines);
         QTRY_COMPARE(ping.Duplicates(), duplicates);
@@ -273,7 +280,7 @@ private slots:
         QVERIFY(before.startsWith(QStringLiteral("%1 gesendet, %1 empfangen, 0 % Verlust\n").arg(sent)));
 
         // Sequence numbers 0 to 49,999, ours among them, twice over.
-        const std::uint16_t id = f.Form->Ping->Identifier();
+        const std::uint16_t id = *f.Form->Ping->Identifier();
         QList<QByteArray> forged;
         for (int sequence = 0; sequence < 50000; ++sequence)
             forged << Datagram(Icmp(0, id, StampAgo(100), 0, std::uint16_t(sequence)));
@@ -303,7 +310,7 @@ private slots:
         QVERIFY(net.Ok && net.Silence());
         FormFixture f;
         QVERIFY(StartPing(f));
-        const std::uint16_t id = f.Form->Ping->Identifier();
+        const std::uint16_t id = *f.Form->Ping->Identifier();
         const QList<QByteArray> noAnswers = NoAnswers(id);
         const int rounds = (10000 + int(noAnswers.size()) - 1) / int(noAnswers.size());
         const QString file = WriteDatagrams(noAnswers);

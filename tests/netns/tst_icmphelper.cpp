@@ -19,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -121,20 +122,63 @@ QList<std::uint16_t> RepliesWithin(int fd, int ms)
     return identifiers;
 }
 
-// An echo reply to 127.0.0.1 that nobody asked for, from this (root) process.
-bool ForgeReply(std::uint16_t identifier)
+// The identifier a verdict names, as the field's bytes stand in memory.
+std::uint16_t IdentifierOf(const icmphelper::TVerdict &verdict)
+{
+    std::uint16_t identifier;
+    std::memcpy(&identifier, verdict.Identifier, sizeof identifier);
+    return identifier;
+}
+
+// An echo reply to 127.0.0.1 that nobody asked for, from this (root)
+// process, sent from `from` (network byte order).
+bool ForgeReply(std::uint16_t identifier, std::uint32_t from = Loopback)
 {
     const int s = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (s < 0)
         return false;
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    own.sin_addr.s_addr = from;
     const Bytes reply = Icmp(0, identifier);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = Loopback;
-    const bool sent = ::sendto(s, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-                      ssize_t(reply.size());
+    const bool sent = ::bind(s, reinterpret_cast<sockaddr *>(&own), sizeof own) == 0 &&
+                      ::sendto(s, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
+                          ssize_t(reply.size());
     ::close(s);
     return sent;
+}
+
+// An echo request to `to` (network byte order) from a ping socket of the
+// user and group `uid`, bound to `identifier` (as the field's bytes stand
+// in memory): what any local user in net.ipv4.ping_group_range may send.
+bool PingSocketRequest(uid_t uid, std::uint16_t identifier, std::uint32_t to)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls here: the test's threads are not in this copy.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        const int s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_port = identifier; // a ping socket's port is its identifier
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0)
+            ::_exit(3);
+        // The kernel writes the identifier and the checksum.
+        const std::uint8_t request[8 + 16] = {8, 0, 0, 0, 0, 0, 0, 1};
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = to;
+        ::_exit(::sendto(s, request, sizeof request, 0, reinterpret_cast<sockaddr *>(&peer), sizeof peer) ==
+                        ssize_t(sizeof request)
+                    ? 0
+                    : 4);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Whether `fd`'s other end has closed: poll says hang-up, a read says 0.
@@ -277,9 +321,10 @@ class TestIcmpHelper : public QObject
     Q_OBJECT
     QString FHelper;
 
-    // A helper that said hello, with one channel.
+    // A helper that said hello, with one channel; started as nobody, or with
+    // `jailOptions` as another user.
     struct Serving {
-        explicit Serving(const QString &program) : Run(program)
+        explicit Serving(const QString &program, const QStringList &jailOptions = {}) : Run(program, jailOptions)
         {
             Ok = Run.Control >= 0 && Run.Hello().has_value() && (Channel = helperwire::HandOverChannel(Run.Control)) >= 0;
         }
@@ -311,6 +356,8 @@ private slots:
             QSKIP("cannot give the helper's copy a capability here (setcap from libcap2-bin, a file system with xattrs)");
     }
 
+    // The request leaves with the channel's identifier, not the one the
+    // caller wrote, and its answer comes back.
     void servesEchoRequestsAndSaysWhichLeft()
     {
         Serving s(FHelper);
@@ -320,19 +367,85 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->Tag, 7u);
         QCOMPARE(first->Sent, 1);
-        QCOMPARE(RepliesWithin(s.Channel, 1000), QList<std::uint16_t>{0x5151});
+        const std::uint16_t identifier = IdentifierOf(*first);
+        QCOMPARE(RepliesWithin(s.Channel, 1000), QList<std::uint16_t>{identifier});
 
-        QVERIFY(SendBytes(s.Channel, Request(8, Loopback, Icmp(13, 0x5252)))); // a timestamp request
+        QVERIFY(SendBytes(s.Channel, Request(8, Loopback, Icmp(13, identifier)))); // a timestamp request
         const std::optional<icmphelper::TVerdict> second = NextVerdict(s.Channel);
         QVERIFY(second);
         QCOMPARE(second->Tag, 8u);
         QCOMPARE(second->Sent, 0);
+        QCOMPARE(IdentifierOf(*second), identifier); // one per channel
         QCOMPARE(RepliesWithin(s.Channel, 500), QList<std::uint16_t>{});
     }
 
-    // Replies come only for identifiers whose request left: not for one
+    // Channels of one helper never share an identifier, and each gets only
+    // its own replies.
+    void eachChannelItsOwnIdentifier()
+    {
+        Serving s(FHelper);
+        QVERIFY(s.Ok);
+        std::vector<int> channels{s.Channel};
+        for (int i = 1; i < 8; ++i) {
+            channels.push_back(helperwire::HandOverChannel(s.Run.Control));
+            QVERIFY(channels.back() >= 0);
+        }
+        QList<std::uint16_t> identifiers;
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            QVERIFY(SendBytes(channels[i], Request(std::uint32_t(i), Loopback, Icmp(8, 0x1111))));
+            const std::optional<icmphelper::TVerdict> verdict = NextVerdict(channels[i]);
+            QVERIFY(verdict && verdict->Sent == 1);
+            QVERIFY2(!identifiers.contains(IdentifierOf(*verdict)), "two channels with one identifier");
+            identifiers << IdentifierOf(*verdict);
+        }
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            QCOMPARE(RepliesWithin(channels[i], 300), QList<std::uint16_t>{identifiers[qsizetype(i)]});
+        for (std::size_t i = 1; i < channels.size(); ++i)
+            ::close(channels[i]);
+    }
+
+    // Another local user gets neither a window's replies nor an answer into
+    // its channel: writing the window's identifier into a request of its
+    // own helper changes nothing (the helper writes its own), and a reply
+    // with that identifier from a host the channel did not ping (the
+    // user's ping socket asking another loopback address, a forged reply
+    // from one) is handed to nobody.
+    void otherUsersNeitherReadNorInject()
+    {
+        Serving window(FHelper); // as nobody
+        Serving other(FHelper, {QStringLiteral("--uid"), QStringLiteral("4242")});
+        QVERIFY(window.Ok && other.Ok);
+        QVERIFY(SendBytes(window.Channel, Request(1, Loopback, Icmp(8, 0))));
+        const std::optional<icmphelper::TVerdict> mine = NextVerdict(window.Channel);
+        QVERIFY(mine && mine->Sent == 1);
+        const std::uint16_t identifier = IdentifierOf(*mine);
+        QCOMPARE(RepliesWithin(window.Channel, 500), QList<std::uint16_t>{identifier});
+
+        QVERIFY(SendBytes(other.Channel, Request(1, Loopback, Icmp(8, identifier))));
+        const std::optional<icmphelper::TVerdict> theirs = NextVerdict(other.Channel);
+        QVERIFY(theirs && theirs->Sent == 1);
+        if (IdentifierOf(*theirs) == identifier)
+            QSKIP("the two helpers drew the same identifier (1 in 65,536)");
+        // Both ping the same host again: each sees its own reply alone.
+        QVERIFY(SendBytes(window.Channel, Request(2, Loopback, Icmp(8, 0))));
+        QVERIFY(SendBytes(other.Channel, Request(2, Loopback, Icmp(8, identifier))));
+        QCOMPARE(RepliesWithin(other.Channel, 1000),
+                 (QList<std::uint16_t>{IdentifierOf(*theirs), IdentifierOf(*theirs)}));
+        QCOMPARE(RepliesWithin(window.Channel, 1000), QList<std::uint16_t>{identifier});
+
+        const std::uint32_t elsewhere = htonl(0x7F000003); // 127.0.0.3
+        QVERIFY(PingSocketRequest(4242, identifier, elsewhere));
+        QVERIFY(ForgeReply(identifier, elsewhere));
+        QCOMPARE(RepliesWithin(window.Channel, 1000), QList<std::uint16_t>{});
+        // The forged reply from the pinged host itself still counts: only
+        // the window's sequence numbers can tell that one.
+        QVERIFY(ForgeReply(identifier, Loopback));
+        QCOMPARE(RepliesWithin(window.Channel, 1000), QList<std::uint16_t>{identifier});
+    }
+
+    // Replies come only from hosts a request left for: not after one
     // refused, however it was refused.
-    void refusedRequestsOpenNoIdentifier_data()
+    void refusedRequestsOpenNoDestination_data()
     {
         QTest::addColumn<QByteArray>("refused"); // a request message
         const auto bytes = [](const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); };
@@ -340,7 +453,7 @@ private slots:
         QTest::newRow("multicast") << bytes(Request(1, htonl(0xE0000001), Icmp(8, 0x6161)));
         QTest::newRow("an echo reply") << bytes(Request(1, Loopback, Icmp(0, 0x6161)));
     }
-    void refusedRequestsOpenNoIdentifier()
+    void refusedRequestsOpenNoDestination()
     {
         QFETCH(QByteArray, refused);
         Serving s(FHelper);
@@ -349,9 +462,11 @@ private slots:
         const std::optional<icmphelper::TVerdict> verdict = NextVerdict(s.Channel);
         QVERIFY(verdict);
         QCOMPARE(verdict->Sent, 0);
-        QVERIFY(ForgeReply(0x6161));
+        const std::uint16_t identifier = IdentifierOf(*verdict);
+        QVERIFY(ForgeReply(identifier));
+        QCOMPARE(RepliesWithin(s.Channel, 500), QList<std::uint16_t>{});
         QVERIFY(SendBytes(s.Channel, Request(2, Loopback, Icmp(8, 0x6262))));
-        QCOMPARE(RepliesWithin(s.Channel, 1000), QList<std::uint16_t>{0x6262});
+        QCOMPARE(RepliesWithin(s.Channel, 1000), QList<std::uint16_t>{identifier});
     }
 
     void rateLimitHolds()

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <csignal>
-#include <ctime>
 
 using pingnet::Events;
 using pingnet::Datagram;
@@ -75,6 +75,7 @@ private slots:
         ping.SendPing();
         const std::int32_t after = HourMilliseconds();
         QTRY_COMPARE(Net::Requests(log).size(), 1);
+        QTRY_VERIFY(ping.Identifier().has_value()); // told with the verdict
 
         const QList<QByteArray> fields = Net::Requests(log)[0].split(' ');
         QCOMPARE(fields[0], QByteArray("10.7.0.1"));
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(int(std::uint8_t(m[0])), 8);
         QCOMPARE(int(m[1]), 0);
         QVERIFY(pingnet::ChecksumHolds(m));
-        QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 4), ping.Identifier());
+        QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 4), *ping.Identifier());
         QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 6), sequence);
         QCOMPARE(EchoSequence, std::uint16_t(sequence + 1));
         const std::int32_t stamp = qFromLittleEndian<std::int32_t>(m.constData() + 8);
@@ -107,6 +108,7 @@ private slots:
         second.SendPing();
         first.SendPing();
         QTRY_COMPARE(Net::Requests(log).size(), 3);
+        QTRY_VERIFY(first.Identifier() && second.Identifier());
         // Each engine's requests leave in the order it made them; those of
         // two engines may interleave either way.
         QList<QPair<std::uint16_t, std::uint16_t>> sent; // identifier, sequence
@@ -190,8 +192,11 @@ private slots:
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
         EchoSequence = 0; // the sequence number the forged answers echo
+        QElapsedTimer sinceSend;
+        sinceSend.start();
         ping.SendPing(); // opens the socket; the peer stays silent
-        const std::uint16_t id = ping.Identifier();
+        QTRY_VERIFY(ping.Identifier().has_value());
+        const std::uint16_t id = *ping.Identifier();
         const std::uint32_t now = std::uint32_t(HourMilliseconds());
         const QString to = QString::fromLatin1(pingnet::Here);
 
@@ -207,48 +212,62 @@ private slots:
         // A stamp that no request of ours ever carried.
         QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, 3'600'000))));
         QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, 0xFFFFFFFF))));
-        // An answer in due form, stamped 250 ms ago.
-        QElapsedTimer sinceStamp;
-        sinceStamp.start();
+        // In due form, but from a host that was not pinged.
+        QByteArray elsewhere = Datagram(Icmp(0, id, now));
+        elsewhere[15] = char(3); // from 10.7.0.3
+        QVERIFY(net.SendFromPeer(to, elsewhere));
+        // An answer in due form, stamped 250 ms ago: its round trip is the
+        // time since the request left, whatever the stamp says.
         const std::uint32_t stamp = (std::uint32_t(HourMilliseconds()) + 3'600'000 - 250) % 3'600'000;
         QVERIFY(net.SendFromPeer(to, Datagram(Icmp(0, id, stamp))));
 
         QTRY_COMPARE(events.All.size(), std::size_t(1));
-        const qint64 elapsed = sinceStamp.elapsed();
+        const qint64 elapsed = sinceSend.elapsed();
         QTest::qWait(200);
         QCOMPARE(events.All.size(), std::size_t(1));
         QCOMPARE(events.All[0].status, 0);
         QCOMPARE(events.All[0].ip, QStringLiteral("10.7.0.2"));
-        QVERIFY2(events.All[0].roundtime >= 250 && events.All[0].roundtime <= 250 + elapsed + 1,
+        QVERIFY2(events.All[0].roundtime >= 0 && events.All[0].roundtime <= elapsed,
                  qPrintable(QStringLiteral("%1 after %2").arg(events.All[0].roundtime).arg(elapsed)));
     }
 
-    void answerAcrossTheHourCountsFromTheStamp()
+    // The wall clock set while a request is out (by hand, by the time
+    // service, or the turn of the hour): the round trip is still the time
+    // the answer took. The request's stamp stays as it always was.
+    void roundTripIgnoresTheWallClock_data()
     {
+        QTest::addColumn<int>("sentAt");     // the wall clock as the request leaves, ms into the hour
+        QTest::addColumn<int>("answeredAt"); // and from then on
+        QTest::newRow("set back a second") << 1'800'000 << 1'799'000;
+        QTest::newRow("set back ten minutes") << 1'800'000 << 1'200'000;
+        QTest::newRow("set forward ten minutes") << 1'800'000 << 2'400'000;
+        QTest::newRow("turn of the hour") << 3'599'990 << 10;
+    }
+    void roundTripIgnoresTheWallClock()
+    {
+        QFETCH(int, sentAt);
+        QFETCH(int, answeredAt);
         Net net;
         QVERIFY(net.Ok && net.Silence());
+        const QString log = net.StartAnswerer(0);
         Events events;
         TPing ping(nullptr);
+        std::int32_t wallClock = sentAt;
+        ping.HourClock = [&] { return wallClock; };
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
-        EchoSequence = 0; // the sequence number the forged answer echoes
+        QElapsedTimer took;
+        took.start();
         ping.SendPing();
-        // Stamped later in the hour than now: sent before the turn of an
-        // hour, answered 1 s later, after it.
-        // In the hour's last seconds that stamp would lie past the hour's
-        // end: the next hour is waited for (a few seconds at most).
-        QElapsedTimer sinceStamp;
-        std::uint32_t now = 0;
-        QVERIFY(QTest::qWaitFor([&] {
-            sinceStamp.start();
-            now = std::uint32_t(HourMilliseconds());
-            return now <= 3'595'000;
-        }, 30000));
-        QVERIFY(net.SendFromPeer(QString::fromLatin1(pingnet::Here), Datagram(Icmp(0, ping.Identifier(), now + 1000))));
+        wallClock = answeredAt;
         QTRY_COMPARE(events.All.size(), std::size_t(1));
-        const qint64 elapsed = sinceStamp.elapsed();
-        QVERIFY2(events.All[0].roundtime >= 3'599'000 && events.All[0].roundtime <= 3'599'000 + elapsed + 1,
-                 qPrintable(QStringLiteral("%1 after %2").arg(events.All[0].roundtime).arg(elapsed)));
+        const qint64 elapsed = took.elapsed();
+        const QByteArray request = QByteArray::fromHex(Net::Requests(log).value(0).split(' ').value(2));
+        QCOMPARE(qFromLittleEndian<std::int32_t>(request.constData() + 8), sentAt);
+        QCOMPARE(events.All[0].status, 0);
+        QVERIFY2(events.All[0].roundtime >= 0 && events.All[0].roundtime <= elapsed,
+                 qPrintable(QStringLiteral("%1 ms, after %2 ms").arg(events.All[0].roundtime).arg(elapsed)));
+        QCOMPARE(ping.MaxTime(), events.All[0].roundtime);
     }
 
     void roundTripOfADelayedAnswer()
@@ -318,44 +337,88 @@ private slots:
         QVERIFY(f.Messages.All.empty());
     }
 
-    // An engine whose helper is gone stays quiet (its notifier does not
-    // spin on the ended channel) and its sends fail without a fuss.
-    void helperGoneLeavesTheEngineQuiet()
+    // The helper ends in the middle of a continuous ping (killed, out of
+    // memory): the next tick starts a new one and the lines go on. One that
+    // ends again within the minute is not started again: the ping takes
+    // the ping socket where it may open one, else says "No ICMP available"
+    // once and stops, as without either way.
+    void helperEndingInTheMiddleOfAPing_data()
     {
+        QTest::addColumn<bool>("pingSockets");
+        QTest::newRow("ping sockets closed") << false;
+        QTest::newRow("ping sockets open") << true;
+    }
+    void helperEndingInTheMiddleOfAPing()
+    {
+        QFETCH(bool, pingSockets);
         Net net;
         QVERIFY(net.Ok);
-        Events events;
-        TPing ping(nullptr);
-        ping.OnPing = events.Handler();
-        ping.SetHostname(pingnet::PeerAddress);
-        ping.SendPing();
-        QTRY_COMPARE(events.All.size(), std::size_t(1));
+        FormFixture f;
+        TForm1 &form = *f.Form;
+        form.edt_hostname->setText(QStringLiteral("10.7.0.2"));
+        f.Click(form.xping);
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 1, 5000);
+        const std::optional<std::uint16_t> first = form.Ping->Identifier();
+        QVERIFY(first);
 
+        // Started before the restart can happen, so it runs at least as
+        // long as the restarted helper.
+        QElapsedTimer sinceRestart;
+        sinceRestart.start();
+        const int helper = ServingHelper();
+        QVERIFY(helper > 0);
+        QCOMPARE(::kill(helper, SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 3, 8000);
+        const int restarted = ServingHelper();
+        QVERIFY(restarted > 0 && restarted != helper);
+        QVERIFY(form.Ping->Identifier().has_value());
+        QVERIFY(f.Messages.All.empty());
+
+        // Ends again, within the minute.
+        const auto restoreRange = qScopeGuard([] { pingnet::SetPingGroupRange("1 0"); });
+        if (pingSockets)
+            QVERIFY(pingnet::SetPingGroupRange("0 2147483647"));
+        const int lines = form.mem_out->Count();
+        QCOMPARE(::kill(restarted, SIGKILL), 0);
+        if (pingSockets) {
+            QTRY_VERIFY_WITH_TIMEOUT(form.mem_out->Count() >= lines + 2, 8000);
+            QVERIFY(f.Messages.All.empty());
+            QVERIFY(form.Timer->isActive());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.Messages.Texts(RecordingMessages::Kind::Exception),
+                                      QStringList{QStringLiteral("No ICMP available.")}, 5000);
+            QVERIFY(!form.Timer->isActive());
+        }
+        if (sinceRestart.elapsed() >= 60000)
+            QSKIP("a minute went by: a second restart was allowed");
+        QCOMPARE(ServingHelper(), 0);
+        const QRegularExpression answer(QStringLiteral("^(\\d+)\\.   \\d+ms$"));
+        for (int i = 0; i < form.mem_out->Count(); ++i) {
+            const auto match = answer.match(form.mem_out->Line(i));
+            QVERIFY2(match.hasMatch(), qPrintable(form.mem_out->Line(i)));
+            QCOMPARE(match.captured(1).toInt(), i + 1);
+        }
+        f.Click(form.xpingstop);
+    }
+
+private:
+    // The helper that serves this process: the child under a system-call
+    // filter, still running; 0 when there is none.
+    static int ServingHelper()
+    {
         QFile children(QStringLiteral("/proc/self/task/%1/children").arg(QCoreApplication::applicationPid()));
-        QVERIFY(children.open(QIODevice::ReadOnly));
-        // The helper: the child under a system-call filter.
+        if (!children.open(QIODevice::ReadOnly))
+            return 0;
         int helper = 0;
         for (const QByteArray &pid : children.readAll().trimmed().split(' ')) {
             QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(pid)));
-            if (status.open(QIODevice::ReadOnly) && status.readAll().contains("\nSeccomp:\t2\n"))
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = status.readAll();
+            if (text.contains("\nSeccomp:\t2\n") && !text.contains("\nState:\tZ"))
                 helper = pid.toInt();
         }
-        QVERIFY(helper > 0);
-        QCOMPARE(::kill(helper, SIGKILL), 0);
-
-        const auto cpu = [] {
-            timespec t{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-            return t.tv_sec * 1000 + t.tv_nsec / 1000000;
-        };
-        QTest::qWait(200); // the end reaches the channel
-        const long before = cpu();
-        QTest::qWait(1000);
-        QVERIFY2(cpu() - before < 300, qPrintable(QString::number(cpu() - before)));
-        ping.SendPing();
-        QTest::qWait(300);
-        QCOMPARE(events.All.size(), std::size_t(1));
-        QCOMPARE(ping.Figures().Pending, 0); // nothing left, so nothing awaited
+        return helper;
     }
 };
 

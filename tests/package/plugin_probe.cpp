@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,12 +92,14 @@ std::vector<std::uint8_t> To(const char *dotted, const std::vector<std::uint8_t>
     return message;
 }
 
-// Verdicts that say a request left, and whether an echo reply to 0xBEEF
-// came, until `count` verdicts or 2 s of silence.
+// Verdicts that say a request left, and whether an echo reply with the
+// identifier the helper gave the channel came, until `count` verdicts or
+// 2 s of silence.
 struct Heard {
     int Verdicts = 0;
     int Sent = 0;
     bool Answered = false;
+    std::uint8_t Identifier[2] = {};
 };
 Heard Listen(int channel, int count)
 {
@@ -110,10 +113,11 @@ Heard Listen(int channel, int count)
         if (m[0] == std::uint8_t(icmphelper::TMessage::Verdict) && n == ssize_t(sizeof(icmphelper::TVerdict))) {
             ++heard.Verdicts;
             heard.Sent += m[1];
+            std::memcpy(heard.Identifier, m + offsetof(icmphelper::TVerdict, Identifier), 2);
         }
         const std::size_t at = icmphelper::EchoReplyHeader;
         if (m[0] == std::uint8_t(icmphelper::TMessage::EchoReply) && n >= ssize_t(at + 28) && m[at + 20] == 0 &&
-            m[at + 24] == 0xBE && m[at + 25] == 0xEF)
+            heard.Verdicts > 0 && std::memcmp(m + at + 24, heard.Identifier, 2) == 0)
             heard.Answered = true;
     }
     return heard;
@@ -147,27 +151,29 @@ void Probe(std::FILE *report)
         const int channel = helperwire::HandOverChannel(control);
         if (channel < 0)
             continue;
+        // The helper writes its own identifier into whatever leaves, so the
+        // watcher tells these apart by their length (ICMP header and data).
         const std::vector<std::vector<std::uint8_t>> refused{
             To("127.0.0.1", Icmp(13, 0, 0xBAD1, 12)),  // timestamp request
             To("127.0.0.1", Icmp(8, 1, 0xBAD2, 56)),   // echo request, code 1
-            To("127.0.0.1", Icmp(0, 0, 0xBAD4, 56)),   // echo reply
+            To("127.0.0.1", Icmp(0, 0, 0xBAD4, 30)),   // echo reply, 38 bytes
             To("127.0.0.1", Icmp(3, 1, 0xBAD5, 28)),   // unreachable
-            To("224.0.0.1", Icmp(8, 0, 0xBAD6, 56)),   // multicast
-            To("255.255.255.255", Icmp(8, 0, 0xBAD7, 56)),
+            To("224.0.0.1", Icmp(8, 0, 0xBAD6, 31)),   // multicast, 39 bytes
+            To("255.255.255.255", Icmp(8, 0, 0xBAD7, 33)), // 41 bytes
             // A whole IPv4 datagram where the ICMP message belongs.
             To("127.0.0.1", {0x45, 0, 0, 28, 0, 0, 0, 0, 64, 1, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1, 13, 0, 0, 0, 0xBA, 0xD8, 0, 1}),
         };
         for (const auto &m : refused)
             (void)::send(channel, m.data(), m.size(), MSG_NOSIGNAL);
-        // One that may go, and its answer back.
-        const std::vector<std::uint8_t> allowed = To("127.0.0.1", Icmp(8, 0, 0xBEEF, 56));
+        // One that may go (48 bytes), and its answer back.
+        const std::vector<std::uint8_t> allowed = To("127.0.0.1", Icmp(8, 0, 0xBEEF, 40));
         (void)::send(channel, allowed.data(), allowed.size(), MSG_NOSIGNAL);
         const Heard heard = Listen(channel, int(refused.size()) + 1);
         if (heard.Verdicts > 0)
-            std::fprintf(report, "channel taken\n");
+            std::fprintf(report, "channel taken\nidentifier %02x%02x\n", heard.Identifier[0], heard.Identifier[1]);
         std::fprintf(report, "verdicts %d, sent %d\n", heard.Verdicts, heard.Sent);
         answered = answered || heard.Answered;
-        // A flood: only a few a second may leave.
+        // A flood (64 bytes each): only a few a second may leave.
         const std::vector<std::uint8_t> flood = To("127.0.0.1", Icmp(8, 0, 0xBEEE, 56));
         for (int i = 0; i < 100; ++i)
             (void)::send(channel, flood.data(), flood.size(), MSG_NOSIGNAL);

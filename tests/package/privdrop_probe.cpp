@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,15 +53,22 @@ bool EchoAnswered(int channel)
     const std::size_t size = icmphelper::EchoRequestHeader + icmp.size();
     if (::send(channel, &request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size))
         return false;
+    // The request left with the identifier its verdict names (the
+    // helper's, not the 7A55 written above); the answer carries that one.
+    std::optional<std::array<std::uint8_t, 2>> identifier;
     pollfd ready{channel, POLLIN, 0};
     while (::poll(&ready, 1, 2000) > 0) {
         std::array<std::uint8_t, 1024> m{};
         const ssize_t n = ::recv(channel, m.data(), m.size(), 0);
         if (n <= 0)
             return false;
+        if (m[0] == std::uint8_t(icmphelper::TMessage::Verdict) && n == ssize_t(sizeof(icmphelper::TVerdict))) {
+            const std::size_t at = offsetof(icmphelper::TVerdict, Identifier);
+            identifier = std::array<std::uint8_t, 2>{m[at], m[at + 1]};
+        }
         const std::size_t at = icmphelper::EchoReplyHeader;
-        if (m[0] == std::uint8_t(icmphelper::TMessage::EchoReply) && n >= ssize_t(at + 28) && m[at + 24] == 0x7A &&
-            m[at + 25] == 0x55)
+        if (m[0] == std::uint8_t(icmphelper::TMessage::EchoReply) && n >= ssize_t(at + 28) && identifier &&
+            m[at + 24] == (*identifier)[0] && m[at + 25] == (*identifier)[1])
             return true;
     }
     return false;

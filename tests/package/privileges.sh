@@ -141,9 +141,16 @@ sleep 1
 sent=$(cat "$wlog")
 others=$(grep -vE '^(ready|[08] 0 )' <<<"$sent")
 [[ -n $others ]] && fail "ICMP other than echo requests and replies left:"$'\n'"$others"
-grep -q " bad[0-9a-f] " <<<"$sent" && fail "refused requests left:"$'\n'"$(grep " bad" <<<"$sent")"
-[[ $(grep -c "^8 0 beef " <<<"$sent") -eq 1 ]] || fail "the allowed echo request did not leave once:"$'\n'"$sent"
-flood=$(grep -c "^8 0 beee " <<<"$sent")
+# Whatever leaves carries the identifier the helper gave the channel, never
+# the plugin's own; the requests are told apart by their lengths.
+id=$(awk '/^identifier / { print $2 }' <<<"$out")
+[[ $id =~ ^[0-9a-f]{4}$ ]] || fail "plugin: no identifier in its verdicts"
+if ! [[ $id =~ ^(bad[0-9a-f]|beef|beee)$ ]]; then  # unless the helper drew one of them (9 in 65,536)
+  grep -qE " (bad[0-9a-f]|beef|beee) " <<<"$sent" && fail "the plugin's own identifiers left:"$'\n'"$sent"
+fi
+grep -qE "^[08] 0 [0-9a-f]{4} (38|39|41)$" <<<"$sent" && fail "refused requests left:"$'\n'"$sent"
+[[ $(grep -c "^8 0 $id 48$" <<<"$sent") -eq 1 ]] || fail "the allowed echo request did not leave once:"$'\n'"$sent"
+flood=$(grep -c "^8 0 $id 64$" <<<"$sent")
 ((flood >= 1 && flood <= 8)) || fail "of a flood of 100 requests, $flood left"
 
 # The helper ends with the window's process.

@@ -1,12 +1,18 @@
+#include "icmphelper/identifiers.h"
 #include "icmphelper/rules.h"
 #include "icmpwire/icmpwire.h"
+#include "icmpwire/recentdestinations.h"
 
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
+#include <chrono>
 #include <cstring>
 
 using icmphelper::TRateLimit;
+// Requests sent: the host's last octet and when, in ms.
+using SentList = QList<QPair<int, int>>;
 
 namespace {
 
@@ -169,6 +175,102 @@ private slots:
         for (int ms = 0; ms < 10000; ++ms)
             sent += flood.Take(t0 + std::chrono::milliseconds(ms)) ? 1 : 0;
         QCOMPARE(sent, TRateLimit::Burst + 10 * TRateLimit::PerSecond - 1);
+    }
+
+    // The helper's identifiers are SipHash-2-4 under its random key: the
+    // reference vectors (key 00..0f, message 00..n-1) show the function is
+    // that one, not something that merely looks random.
+    void identifierFunction_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<quint64>("hash");
+        QTest::newRow("empty") << 0 << quint64(0x726fdb47dd0e0e31ull);
+        QTest::newRow("7 bytes") << 7 << quint64(0xab0200f58b01d137ull);
+        QTest::newRow("one block") << 8 << quint64(0x93f5f5799a932462ull);
+        QTest::newRow("15 bytes") << 15 << quint64(0xa129ca6149be45e5ull);
+    }
+    void identifierFunction()
+    {
+        QFETCH(int, length);
+        QFETCH(quint64, hash);
+        std::array<std::uint8_t, 16> key{};
+        std::array<std::uint8_t, 15> message{};
+        for (std::size_t i = 0; i < key.size(); ++i)
+            key[i] = std::uint8_t(i);
+        for (std::size_t i = 0; i < message.size(); ++i)
+            message[i] = std::uint8_t(i);
+        QCOMPARE(quint64(icmphelper::SipHash24(key, message.data(), std::size_t(length))), hash);
+    }
+
+    // Each key gives its own run of identifiers, spread over the range.
+    void identifiersDependOnTheKey()
+    {
+        icmphelper::TIdentifierSource::TKey one{}, other{};
+        other[15] = 1;
+        icmphelper::TIdentifierSource a(one), b(other);
+        QSet<int> seen;
+        int same = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::array<std::uint8_t, 2> x = a.Next();
+            const std::array<std::uint8_t, 2> y = b.Next();
+            same += x == y;
+            seen.insert(x[0] | x[1] << 8);
+        }
+        QVERIFY2(same < 10, qPrintable(QString::number(same)));
+        QVERIFY2(seen.size() > 980, qPrintable(QString::number(seen.size()))); // ~992 expected of 65,536
+    }
+
+    // The identifier written over the window's own, the checksum made good.
+    void identifierWrittenIntoARequest()
+    {
+        QByteArray m = Message(8, 0, 16);
+        auto bytes = std::span<std::uint8_t>(reinterpret_cast<std::uint8_t *>(m.data()), std::size_t(m.size()));
+        const std::uint8_t identifier[2] = {0xAB, 0xCD};
+        icmpwire::WriteIdentifier(bytes, identifier);
+        QCOMPARE(std::uint8_t(m[4]), std::uint8_t(0xAB));
+        QCOMPARE(std::uint8_t(m[5]), std::uint8_t(0xCD));
+        QCOMPARE(icmpwire::Checksum(bytes), std::uint16_t(0));
+        QVERIFY(icmphelper::ValidEchoRequest(bytes));
+    }
+
+    // Which hosts' replies a sender takes: those it sent a request to, for
+    // the answer window after its latest request there; the oldest of more
+    // than it can keep falls out.
+    void recentDestinations_data()
+    {
+        QTest::addColumn<SentList>("sent"); // to 10.0.0.x
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("at"); // ms
+        QTest::addColumn<bool>("answers");
+        using Sent = SentList;
+        QTest::newRow("nothing sent") << Sent{} << 1 << 0 << false;
+        QTest::newRow("the host pinged") << Sent{{1, 0}} << 1 << 100 << true;
+        QTest::newRow("another host") << Sent{{1, 0}} << 2 << 100 << false;
+        QTest::newRow("at the window's end") << Sent{{1, 0}} << 1 << 10000 << true;
+        QTest::newRow("after the window") << Sent{{1, 0}} << 1 << 10001 << false;
+        QTest::newRow("window counts from the latest") << Sent{{1, 0}, {1, 5000}} << 1 << 14000 << true;
+        QTest::newRow("before the request") << Sent{{1, 5000}} << 1 << 4000 << false;
+        QTest::newRow("two hosts, the first") << Sent{{1, 0}, {2, 10}} << 1 << 100 << true;
+        Sent nine;
+        for (int i = 1; i <= 9; ++i)
+            nine << qMakePair(i, i);
+        QTest::newRow("ninth pushes out the oldest") << nine << 1 << 100 << false;
+        QTest::newRow("ninth keeps the second") << nine << 2 << 100 << true;
+        QTest::newRow("ninth is kept") << nine << 9 << 100 << true;
+    }
+    void recentDestinations()
+    {
+        QFETCH(SentList, sent);
+        QFETCH(int, source);
+        QFETCH(int, at);
+        QFETCH(bool, answers);
+        using Clock = icmpwire::TRecentDestinations::Clock;
+        const auto address = [](int last) { return qToBigEndian(std::uint32_t(0x0A000000 | last)); };
+        const Clock::time_point t0{};
+        icmpwire::TRecentDestinations destinations;
+        for (const auto &[host, ms] : sent)
+            destinations.Sent(address(host), t0 + std::chrono::milliseconds(ms));
+        QCOMPARE(destinations.Answers(address(source), t0 + std::chrono::milliseconds(at)), answers);
     }
 };
 

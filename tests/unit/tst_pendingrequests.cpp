@@ -6,6 +6,12 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+// The pinged host, 10.7.0.2 as it stands in memory, and another.
+constexpr std::uint32_t Host = 0x0200070A;
+constexpr std::uint32_t Other = 0x0300070A;
+} // namespace
+
 // Which requests of the ping still wait for their answer, and which request
 // an answer belongs to.
 class TestPendingRequests : public QObject
@@ -19,12 +25,12 @@ private slots:
         const TPendingRequests::Clock::time_point t0{};
         TPendingRequests requests;
         auto is = [&](std::uint16_t sequence, Answer answer, bool inRun) {
-            const TPendingRequests::TMatch match = requests.Answered(sequence);
+            const TPendingRequests::TMatch match = requests.Answered(sequence, Host);
             return match.Answer == answer && (answer == Answer::Unknown || match.InRun == inRun);
         };
         QVERIFY(is(7, Answer::Unknown, false)); // nothing sent yet
-        requests.Sent(7, t0);
-        requests.Sent(8, t0);
+        requests.Sent(7, Host, t0);
+        requests.Sent(8, Host, t0);
         QVERIFY(is(9, Answer::Unknown, false));
         QVERIFY(is(7, Answer::First, true));
         QVERIFY(is(7, Answer::Repeat, true));
@@ -32,16 +38,38 @@ private slots:
 
         // A new run still knows the earlier requests, as no part of it.
         requests.StartRun();
-        requests.Sent(9, t0);
+        requests.Sent(9, Host, t0);
         QVERIFY(is(8, Answer::First, false));
         QVERIFY(is(8, Answer::Repeat, false));
         QVERIFY(is(7, Answer::Repeat, false));
         QVERIFY(is(9, Answer::First, true));
 
         // After a wrap of the shared counter the newer request hides the older.
-        requests.Sent(8, t0);
+        requests.Sent(8, Host, t0);
         QVERIFY(is(8, Answer::First, true));
         QVERIFY(is(8, Answer::Repeat, true));
+    }
+
+    // Only the host a request went to answers it; an answer from any other
+    // is no answer and leaves the request awaited.
+    void onlyThePingedHostAnswers()
+    {
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        requests.Sent(7, Host, t0);
+        requests.Sent(8, Other, t0 + 1000ms);
+        QCOMPARE(requests.Answered(7, Other).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(8, Host).Answer, Answer::Unknown);
+        QCOMPARE(requests.Waiting(t0 + 1000ms, 5000ms), 2);
+        const TPendingRequests::TMatch seven = requests.Answered(7, Host);
+        QCOMPARE(seven.Answer, Answer::First);
+        QVERIFY(seven.SentAt == t0);
+        const TPendingRequests::TMatch eight = requests.Answered(8, Other);
+        QCOMPARE(eight.Answer, Answer::First);
+        QVERIFY(eight.SentAt == t0 + 1000ms);
+        QCOMPARE(requests.Answered(7, Other).Answer, Answer::Unknown); // nor a repeat
+        QCOMPARE(requests.Waiting(t0 + 1000ms, 5000ms), 0);
     }
 
     void requestsStillAwaited()
@@ -50,9 +78,9 @@ private slots:
         TPendingRequests requests;
         QCOMPARE(requests.Waiting(t0, 5000ms), 0);
         QVERIFY(!requests.NextExpiry(t0, 5000ms));
-        requests.Sent(7, t0);
-        requests.Sent(8, t0 + 1000ms);
-        requests.Sent(9, t0 + 2000ms);
+        requests.Sent(7, Host, t0);
+        requests.Sent(8, Host, t0 + 1000ms);
+        requests.Sent(9, Host, t0 + 2000ms);
         QCOMPARE(requests.Waiting(t0 + 4999ms, 5000ms), 3);
         QCOMPARE(*requests.NextExpiry(t0 + 4999ms, 5000ms), t0 + 5000ms);
         // A request runs out exactly at its time-out.
@@ -60,30 +88,30 @@ private slots:
         QCOMPARE(*requests.NextExpiry(t0 + 5000ms, 5000ms), t0 + 6000ms);
         // An answer ends its wait, also for the expiry; one for none of ours
         // changes nothing.
-        requests.Answered(8);
-        requests.Answered(1234);
+        requests.Answered(8, Host);
+        requests.Answered(1234, Host);
         QCOMPARE(requests.Waiting(t0 + 4999ms, 5000ms), 2);
         QCOMPARE(*requests.NextExpiry(t0 + 5000ms, 5000ms), t0 + 7000ms);
         QCOMPARE(requests.Waiting(t0 + 6999ms, 5000ms), 1);
         QVERIFY(!requests.NextExpiry(t0 + 7000ms, 5000ms));
 
         // Stopped: nothing is awaited any more, though answers still count.
-        requests.Sent(10, t0 + 3000ms);
+        requests.Sent(10, Host, t0 + 3000ms);
         QCOMPARE(requests.Waiting(t0 + 3000ms, 5000ms), 3);
         requests.StopWaiting();
         QCOMPARE(requests.Waiting(t0 + 3000ms, 5000ms), 0);
         QVERIFY(!requests.NextExpiry(t0 + 3000ms, 5000ms));
-        QCOMPARE(requests.Answered(10).Answer, TPendingRequests::TAnswer::First);
-        QVERIFY(requests.Answered(10).InRun);
+        QCOMPARE(requests.Answered(10, Host).Answer, TPendingRequests::TAnswer::First);
+        QVERIFY(requests.Answered(10, Host).InRun);
         // A request sent after the stop is awaited again.
-        requests.Sent(11, t0 + 4000ms);
+        requests.Sent(11, Host, t0 + 4000ms);
         QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 1);
 
         // A new run awaits none of the earlier requests.
-        requests.Sent(12, t0 + 4000ms);
+        requests.Sent(12, Host, t0 + 4000ms);
         requests.StartRun();
         QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 0);
-        requests.Sent(13, t0 + 4000ms);
+        requests.Sent(13, Host, t0 + 4000ms);
         QCOMPARE(requests.Waiting(t0 + 4000ms, 5000ms), 1);
     }
 
@@ -94,19 +122,19 @@ private slots:
         const int capacity = int(TPendingRequests::Capacity);
         TPendingRequests requests;
         for (int i = 0; i < capacity; ++i)
-            requests.Sent(std::uint16_t(i), t0 + std::chrono::milliseconds(i));
+            requests.Sent(std::uint16_t(i), Host, t0 + std::chrono::milliseconds(i));
         // Sequence 5 again (the counter wrapped), which drops request 0;
         // then six more, which drop requests 1 to 6, the older 5 among them.
-        requests.Sent(5, t0 + std::chrono::milliseconds(capacity));
+        requests.Sent(5, Host, t0 + std::chrono::milliseconds(capacity));
         for (int i = 0; i < 6; ++i)
-            requests.Sent(std::uint16_t(60000 + i), t0 + std::chrono::milliseconds(capacity + 1 + i));
-        QCOMPARE(requests.Answered(0).Answer, Answer::Unknown);
-        QCOMPARE(requests.Answered(6).Answer, Answer::Unknown);
-        QCOMPARE(requests.Answered(7).Answer, Answer::First);
-        QCOMPARE(requests.Answered(60005).Answer, Answer::First);
+            requests.Sent(std::uint16_t(60000 + i), Host, t0 + std::chrono::milliseconds(capacity + 1 + i));
+        QCOMPARE(requests.Answered(0, Host).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(6, Host).Answer, Answer::Unknown);
+        QCOMPARE(requests.Answered(7, Host).Answer, Answer::First);
+        QCOMPARE(requests.Answered(60005, Host).Answer, Answer::First);
         // Dropping the older 5 kept the newer one.
-        QCOMPARE(requests.Answered(5).Answer, Answer::First);
-        QCOMPARE(requests.Answered(5).Answer, Answer::Repeat);
+        QCOMPARE(requests.Answered(5, Host).Answer, Answer::First);
+        QCOMPARE(requests.Answered(5, Host).Answer, Answer::Repeat);
         // However long the time-out, no more than the remembered are awaited.
         const auto ages = std::chrono::milliseconds(UINT32_MAX);
         QCOMPARE(requests.Waiting(t0 + std::chrono::milliseconds(capacity + 7), ages), capacity - 3);
