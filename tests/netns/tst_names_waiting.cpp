@@ -5,6 +5,7 @@
 #include "tests/support/formfixture.h"
 #include "tests/support/netns.h"
 #include "tests/support/ownprocess.h"
+#include "tests/support/windowprobe.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -12,10 +13,7 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -23,63 +21,6 @@ namespace {
 
 // How long the window's thread may take to answer, at worst.
 constexpr auto AnswerBound = 100ms;
-
-// Asks the window's thread every 50 ms, from a thread of its own, to run a
-// trifle, and keeps the worst time until it ran (from the moment it was
-// asked, so the probe's own wake-ups do not count).
-class TProbe
-{
-public:
-    explicit TProbe(QObject *window) : FWindow(window)
-    {
-        FThread = std::thread([this] {
-            while (!FStop) {
-                const auto asked = std::chrono::steady_clock::now();
-                std::chrono::steady_clock::time_point ran;
-                QMetaObject::invokeMethod(
-                    FWindow, [&ran] { ran = std::chrono::steady_clock::now(); }, Qt::BlockingQueuedConnection);
-                const auto took = std::chrono::duration_cast<std::chrono::microseconds>(ran - asked);
-                {
-                    const std::lock_guard lock(FGuard);
-                    FWorst = std::max(FWorst, took);
-                    ++FAnswers;
-                }
-                std::this_thread::sleep_for(50ms);
-            }
-            FEnded = true;
-        });
-    }
-    ~TProbe() { Stop(); }
-
-    // Stops probing; its last question is answered by the loop run here.
-    void Stop()
-    {
-        FStop = true;
-        if (FThread.joinable()) {
-            (void)QTest::qWaitFor([this] { return FEnded.load(); }, 10000);
-            FThread.join();
-        }
-    }
-    std::chrono::microseconds Worst() const
-    {
-        const std::lock_guard lock(FGuard);
-        return FWorst;
-    }
-    int Answers() const
-    {
-        const std::lock_guard lock(FGuard);
-        return FAnswers;
-    }
-
-private:
-    QObject *FWindow;
-    std::atomic<bool> FStop{false};
-    std::atomic<bool> FEnded{false};
-    mutable std::mutex FGuard;
-    std::chrono::microseconds FWorst{0};
-    int FAnswers = 0;
-    std::thread FThread;
-};
 
 } // namespace
 
