@@ -13,6 +13,7 @@
 #include "lookup/localip.h"
 #include "lookup/Winshoes.h"
 #include "ping/icmp.h"
+#include "platform/backgroundcall.h"
 #include "platform/connection.h"
 #include "platform/secondtimer.h"
 #include "public_address/NMHTTP.h"
@@ -94,7 +95,7 @@ TForm1::TForm1()
 
 TForm1::~TForm1() = default;
 
-bool TForm1::Waiting() const { return FIPToHost || FHostToIP || FLocalIP; }
+bool TForm1::Waiting() const { return FIPToHost || FHostToIP || FLocalIP || FMacAddress; }
 
 int TForm1::S(int designPixels) const { return qRound(designPixels * FScale); }
 

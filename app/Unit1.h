@@ -26,6 +26,7 @@ class TWinshoeLookup;
 class WaitCursor;
 
 namespace platform {
+class TBackgroundCall;
 class TConnectionWatch;
 class TSecondTimer;
 } // namespace platform
@@ -49,7 +50,7 @@ public:
 
     // Shows the window at the centre of the screen with the caret in editIP.
     void ShowCentered();
-    // Whether a tool waits for its name lookup's answer.
+    // Whether a tool waits for its name lookup's or its adapter's answer.
     bool Waiting() const;
     double Scale() const { return FScale; }
 
@@ -151,6 +152,7 @@ private:
     std::unique_ptr<TWinshoeLookup> FHostToIP;
     std::unique_ptr<WaitCursor> FHostToIPCursor;
     std::unique_ptr<TLocalIPLookup> FLocalIP;
+    std::unique_ptr<platform::TBackgroundCall> FMacAddress;
 };
 
 // Examples that the input hints offer: a host name for "Host to IP", an

@@ -28,7 +28,8 @@ public:
     }
 
     // A mouse click on a control, pressed and released over its centre. A
-    // name tool's answer comes once its lookup is done: that is waited for.
+    // tool's answer comes once its lookup (or adapter query) is done: that
+    // is waited for.
     static void Click(QWidget *widget)
     {
         QTest::mouseClick(widget, Qt::LeftButton);
