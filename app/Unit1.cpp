@@ -7,9 +7,13 @@
 #include "app/messages.h"
 #include "app/statusbar.h"
 #include "app/Unit2.h"
+#include "app/waitcursor.h"
 #include "app/xpmenu.h"
 #include "generated/tavrel_settings.h"
+#include "lookup/localip.h"
+#include "lookup/Winshoes.h"
 #include "ping/icmp.h"
+#include "platform/backgroundcall.h"
 #include "platform/connection.h"
 #include "platform/secondtimer.h"
 #include "public_address/NMHTTP.h"
@@ -90,6 +94,8 @@ TForm1::TForm1()
 }
 
 TForm1::~TForm1() = default;
+
+bool TForm1::Waiting() const { return FIPToHost || FHostToIP || FLocalIP || FMacAddress; }
 
 int TForm1::S(int designPixels) const { return qRound(designPixels * FScale); }
 

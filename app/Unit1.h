@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -15,13 +16,17 @@ class QMenuBar;
 class QPlainTextEdit;
 class TGroupBox;
 class TLineList;
+class TLocalIPLookup;
 class TlxButton;
 class TNMHTTP;
 class TPing;
 class TStatusBar;
 class TStunClient;
+class TWinshoeLookup;
+class WaitCursor;
 
 namespace platform {
+class TBackgroundCall;
 class TConnectionWatch;
 class TSecondTimer;
 } // namespace platform
@@ -45,6 +50,8 @@ public:
 
     // Shows the window at the centre of the screen with the caret in editIP.
     void ShowCentered();
+    // Whether a tool waits for its name lookup's or its adapter's answer.
+    bool Waiting() const;
     double Scale() const { return FScale; }
 
     // Tool groups and their controls.
@@ -127,12 +134,25 @@ private:
     void ShowPingSummary();
     // The clock's panel as wide as the regional time format needs.
     void FitClockPanel();
+    // The name tools' answers, once their lookups are done.
+    void ShowIPToHost(const TWinshoeLookup &question);
+    void ShowHostToIP(const TWinshoeLookup &question);
+    void ShowLocalIP(const TLocalIPLookup &lookup);
 
     double FScale = 1.0;
 
     // Regional formats of the status bar, read at start and again when the
     // system announces a change.
     TRegionalFormats FRegionalFormats;
+
+    // The name tools' questions while their lookups run: a tool whose
+    // question is out starts nothing new. Going with the window, they are
+    // abandoned and their threads end alone.
+    std::unique_ptr<TWinshoeLookup> FIPToHost;
+    std::unique_ptr<TWinshoeLookup> FHostToIP;
+    std::unique_ptr<WaitCursor> FHostToIPCursor;
+    std::unique_ptr<TLocalIPLookup> FLocalIP;
+    std::unique_ptr<platform::TBackgroundCall> FMacAddress;
 };
 
 // Examples that the input hints offer: a host name for "Host to IP", an

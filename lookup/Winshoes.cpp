@@ -1,7 +1,6 @@
 #include "lookup/Winshoes.h"
 
 #include "lookup/WinsockIntf.h"
-#include "platform/hostentry.h"
 
 #include <QByteArray>
 
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr std::uint32_t Loopback = 0x0100007F; // 127.0.0.1 in network byte order
-constexpr int AF_INET_WINSOCK = 2;
 
 // Only ASCII letters compare without regard to case; "localhoſt" is not
 // "LOCALHOST" even though Unicode case folding would say so.
@@ -38,70 +36,57 @@ bool HasNul(const QString &text) { return text.contains(QChar(u'\0')); }
 
 } // namespace
 
-std::uint32_t TWinshoe::HostToIP(const QString &AHost, QString &AIPAddress)
+std::unique_ptr<TWinshoeLookup> TWinshoe::HostToIP(const QString &AHost)
 {
-    AIPAddress = AHost;
+    auto question = std::make_unique<TWinshoeLookup>(TWinshoeLookup::TKind::HostToIP, AHost);
     if (SameTextAscii(AHost, QLatin1StringView("LOCALHOST"))) {
-        AIPAddress = QStringLiteral("127.0.0.1");
-        return Loopback;
+        question->Finish(Loopback, QStringLiteral("127.0.0.1"));
+        return question;
     }
 
     // No host has a NUL in its name.
-    if (HasNul(AHost))
-        RaiseSocketError(WSAHOST_NOT_FOUND);
-
-    const QByteArray host = LibraryText(AHost);
-    const std::uint32_t address = GWinsockIntf->InetAddr(host.constData());
-    if (address != winsock::INADDR_NONE_VALUE)
-        return address;
-
-    const winsock::HOSTENT *entry = GWinsockIntf->GetHostByName(host.constData());
-    if (entry == nullptr) {
-        CheckSocketResult(SOCKET_ERROR);
-        return winsock::INADDR_NONE_VALUE;
+    if (HasNul(AHost)) {
+        question->Fail(WSAHOST_NOT_FOUND);
+        return question;
     }
-    // An entry without a single address of four bytes: the name exists, but
-    // not with an IPv4 address.
-    const std::vector<std::uint32_t> addresses = winsock::HostEntryAddresses(entry);
-    if (addresses.empty())
-        RaiseSocketError(WSANO_DATA);
 
-    AIPAddress = FormatDottedQuad(addresses.front());
-    return addresses.front();
+    const std::uint32_t address = GWinsockIntf->InetAddr(LibraryText(AHost).constData());
+    if (address != winsock::INADDR_NONE_VALUE) {
+        question->Finish(address, AHost);
+        return question;
+    }
+    question->Ask(address);
+    return question;
 }
 
-QString TWinshoe::IPToHost(const QString &AIPAddress)
+std::unique_ptr<TWinshoeLookup> TWinshoe::IPToHost(const QString &AIPAddress)
 {
-    QString result;
-    if (SameTextAscii(AIPAddress, QLatin1StringView("127.0.0.1")))
-        return QStringLiteral("LOCALHOST");
+    auto question = std::make_unique<TWinshoeLookup>(TWinshoeLookup::TKind::IPToHost, AIPAddress);
+    if (SameTextAscii(AIPAddress, QLatin1StringView("127.0.0.1"))) {
+        question->Finish(Loopback, QStringLiteral("LOCALHOST"));
+        return question;
+    }
 
     // Text that is no address gives all one bits, and that is looked up.
     const std::uint32_t address = HasNul(AIPAddress)
                                       ? winsock::INADDR_NONE_VALUE
                                       : GWinsockIntf->InetAddr(LibraryText(AIPAddress).constData());
-    std::array<char, 4> bytes{};
-    std::memcpy(bytes.data(), &address, bytes.size());
-
-    const winsock::HOSTENT *entry =
-        GWinsockIntf->GetHostByAddr(bytes.data(), static_cast<int>(bytes.size()), AF_INET_WINSOCK);
-    if (entry != nullptr) {
-        if (entry->h_name != nullptr)
-            result = QString::fromLocal8Bit(entry->h_name);
-    } else {
-        CheckSocketResult(SOCKET_ERROR, {WSANO_DATA});
-    }
-    return result;
+    question->Ask(address);
+    return question;
 }
 
 bool TWinshoe::CheckSocketResult(std::int32_t AResult, const std::vector<std::int32_t> &AIgnore)
 {
     if (AResult != SOCKET_ERROR)
         return false;
-    const std::int32_t error = GWinsockIntf->LastError();
-    if (std::find(AIgnore.begin(), AIgnore.end(), error) != AIgnore.end())
+    return CheckSocketError(GWinsockIntf->LastError(), AIgnore);
+}
+
+bool TWinshoe::CheckSocketError(std::int32_t AError, const std::vector<std::int32_t> &AIgnore)
+{
+    if (std::find(AIgnore.begin(), AIgnore.end(), AError) != AIgnore.end())
         return true;
-    RaiseSocketError(error);
+    RaiseSocketError(AError);
 }
 
 void TWinshoe::RaiseSocketError(std::int32_t AErr)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "lookup/winshoelookup.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Host and address resolution through GWinsockIntf. Only class-level
@@ -12,20 +15,25 @@ class TWinshoe
 public:
     TWinshoe() = delete;
 
-    // The IPv4 address (network byte order) of a host name or numeric
-    // address text. AIPAddress receives its dotted quad, or AHost itself when
-    // AHost already is an address or the lookup failed with error number 0.
-    // Raises EWinshoeSocketError when the lookup fails otherwise.
-    static std::uint32_t HostToIP(const QString &AHost, QString &AIPAddress);
+    // Asks for the IPv4 address of a host name or numeric address text; the
+    // answer comes to the returned question. Its out text is the dotted
+    // quad, or AHost itself when AHost already is an address or the lookup
+    // failed with error number 0; it raises EWinshoeSocketError when the
+    // lookup failed otherwise.
+    static std::unique_ptr<TWinshoeLookup> HostToIP(const QString &AHost);
 
-    // The official name of an address text; empty when the resolver has a
-    // valid name without data (11004). Raises EWinshoeSocketError otherwise.
-    static QString IPToHost(const QString &AIPAddress);
+    // Asks for the official name of an address text: empty when the
+    // resolver has a valid name without data (11004); raises
+    // EWinshoeSocketError otherwise.
+    static std::unique_ptr<TWinshoeLookup> IPToHost(const QString &AIPAddress);
 
     // False when AResult is not the socket failure value; true when the last
     // error is one of AIgnore; raises EWinshoeSocketError otherwise.
     static bool CheckSocketResult(std::int32_t AResult,
                                   const std::vector<std::int32_t> &AIgnore = {0});
+    // The same for an error number already read (a lookup's, read on the
+    // thread that made the failing call).
+    static bool CheckSocketError(std::int32_t AError, const std::vector<std::int32_t> &AIgnore = {0});
 
     [[noreturn]] static void RaiseSocketError(std::int32_t AErr);
 

@@ -6,7 +6,7 @@
 
 namespace ws = winsock;
 
-std::unique_ptr<TWinsockIntfBase> GWinsockIntf;
+std::shared_ptr<TWinsockIntfBase> GWinsockIntf;
 
 TWinsockIntf11::TWinsockIntf11()
 {

@@ -88,8 +88,9 @@ public:
 };
 
 // The one instance, from the unit's start-up step to its exit step. Tests
-// may put a stand-in of their own here for a while.
-extern std::unique_ptr<TWinsockIntfBase> GWinsockIntf;
+// may put a stand-in of their own here for a while. Shared, because a
+// lookup still waiting on its own thread keeps the instance it asked.
+extern std::shared_ptr<TWinsockIntfBase> GWinsockIntf;
 
 // The unit's start-up and exit steps: create GWinsockIntf (raising when the
 // library will not start) and release it. The release makes no clean-up

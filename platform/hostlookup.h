@@ -1,34 +1,80 @@
 #pragma once
 
+#include "platform/winsock.h"
+
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One asynchronous lookup of a name's IPv4 addresses by the system's
-// resolver, in the manner of WSAAsyncGetHostByName: getaddrinfo runs on a
-// thread of its own and the answer is announced by Done(), delivered through
-// the event loop of the thread the lookup lives on, so the GUI thread can
-// wait for it in its event loop.
+namespace platform {
+class TBackgroundCall;
+}
+
+// One question to the system's resolver: a name's addresses, or an IPv4
+// address's name.
+struct THostQuery {
+    enum class TKind { Name, Address };
+    TKind Kind = TKind::Name;
+    std::string Name;              // for Name
+    std::uint32_t Address = 0;     // for Address, network byte order
+
+    static THostQuery ByName(std::string name) { return {TKind::Name, std::move(name), 0}; }
+    static THostQuery ByAddress(std::uint32_t address) { return {TKind::Address, {}, address}; }
+};
+
+// What the resolver answered. IPv6 answers will come as a field of their
+// own, asked for by the query, so callers that want IPv4 stay as they are.
+struct THostAnswer {
+    // The resolver gave a host entry; when not, Error says why (a Winsock
+    // number, 11001 to 11004 for the resolver's conditions; 0 is possible).
+    bool Found = false;
+    std::int32_t Error = 0;
+    // The entry's official name, as the library gave it (empty when none).
+    std::string Name;
+    // Its IPv4 addresses in the resolver's order, network byte order.
+    std::vector<std::uint32_t> IPv4;
+};
+
+// Asks a question and answers it; runs on the lookup's thread, never on
+// the window's. The error number is read on that thread, right after the
+// failing call.
+using THostResolver = std::function<THostAnswer(const THostQuery &)>;
+
+// The socket library's own calls (gethostbyname, gethostbyaddr), under a
+// start-up of their own.
+THostAnswer ResolveWithSocketLibrary(const THostQuery &query);
+// A host entry read at once into an answer; `error` counts when there is none.
+THostAnswer AnswerFromEntry(const winsock::HOSTENT *entry, std::int32_t error);
+
+// The one asynchronous lookup, in the manner of WSAAsyncGetHostByName: the
+// resolver runs off the calling thread (platform::TBackgroundCall) and the
+// answer is announced by Done(), delivered through the event loop of the
+// thread the lookup lives on. Every lookup asks afresh; nothing is cached.
 //
-// Destroying the lookup before the answer is in abandons it: the thread
-// finishes on its own and frees what it shared, so no one ever waits for a
-// slow resolver. Every lookup asks the resolver afresh; nothing is cached.
+// Destroying the lookup before the answer is in abandons it: the resolver's
+// thread finishes on its own with what it shares, so no one ever waits for
+// a slow resolver, the program's end included.
 class THostLookup final : public QObject
 {
     Q_OBJECT
 public:
+    explicit THostLookup(THostQuery query, THostResolver resolver = ResolveWithSocketLibrary);
+    // A name's IPv4 addresses.
     explicit THostLookup(const std::string &name);
-    ~THostLookup();
+    ~THostLookup() override;
     THostLookup(const THostLookup &) = delete;
     THostLookup &operator=(const THostLookup &) = delete;
 
-    // Whether the answer is in. A lookup that cannot be started (a name
-    // with a NUL, no descriptor or thread to be had) is finished at once,
-    // with no address.
-    bool Finished() const;
+    // Whether the answer is in. A name no resolver could read (empty, or
+    // with a NUL, which the library would cut short into another name) is
+    // answered at once, as not found.
+    bool Finished() const { return FFinished; }
+    // The answer; meaningful once Finished().
+    const THostAnswer &Answer() const { return *FAnswer; }
     // The addresses in the resolver's order, each in network byte order;
     // empty for an unknown name, a failed lookup, or before Finished().
     std::vector<std::uint32_t> Addresses() const;
@@ -39,6 +85,9 @@ signals:
     void Done();
 
 private:
-    struct TShared;
-    std::shared_ptr<TShared> FShared;
+    // Written by the resolver's thread until its call is done, then only
+    // read here.
+    std::shared_ptr<THostAnswer> FAnswer;
+    std::unique_ptr<platform::TBackgroundCall> FCall;
+    bool FFinished = false;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace winsock {
 namespace {
@@ -34,6 +35,38 @@ unsigned short maxSockets()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 0xFFFF;
     return static_cast<unsigned short>(std::min<rlim_t>(limit.rlim_cur, 0xFFFF));
+}
+
+// The host entry of the calling thread's last lookup, valid until its
+// next one, as Windows keeps one per thread: lookups run on threads of
+// their own, and glibc's gethostbyname shares one entry among all threads.
+struct TThreadEntry {
+    hostent Entry{};
+    std::vector<char> Buffer = std::vector<char>(1024);
+};
+thread_local TThreadEntry threadEntry;
+
+// Calls a glibc *_r lookup into the thread's entry, growing its buffer as
+// the lookup asks.
+template <typename Lookup>
+HOSTENT *ThreadEntry(Lookup lookup)
+{
+    constexpr std::size_t MaxBuffer = std::size_t(1) << 20;
+    for (;;) {
+        hostent *result = nullptr;
+        int herror = 0;
+        errno = 0;
+        const int failed = lookup(&threadEntry.Entry, threadEntry.Buffer.data(), threadEntry.Buffer.size(),
+                                  &result, &herror);
+        const int error = failed != 0 ? failed : errno;
+        if (failed == ERANGE && threadEntry.Buffer.size() < MaxBuffer) {
+            threadEntry.Buffer.resize(threadEntry.Buffer.size() * 2);
+            continue;
+        }
+        if (result == nullptr)
+            lastError = WsaErrorFromResolver(herror, error);
+        return result;
+    }
 }
 
 } // namespace
@@ -117,11 +150,9 @@ HOSTENT *gethostbyname(const char *name)
         lastError = WSAEFAULT;
         return nullptr;
     }
-    errno = 0;
-    HOSTENT *entry = ::gethostbyname(name);
-    if (entry == nullptr)
-        lastError = WsaErrorFromResolver(h_errno, errno);
-    return entry;
+    return ThreadEntry([name](hostent *entry, char *buffer, std::size_t size, hostent **result, int *herror) {
+        return ::gethostbyname_r(name, entry, buffer, size, result, herror);
+    });
 }
 
 HOSTENT *gethostbyaddr(const char *addr, int len, int type)
@@ -132,11 +163,9 @@ HOSTENT *gethostbyaddr(const char *addr, int len, int type)
         lastError = WSAEFAULT;
         return nullptr;
     }
-    errno = 0;
-    HOSTENT *entry = ::gethostbyaddr(addr, static_cast<socklen_t>(len), type);
-    if (entry == nullptr)
-        lastError = WsaErrorFromResolver(h_errno, errno);
-    return entry;
+    return ThreadEntry([=](hostent *entry, char *buffer, std::size_t size, hostent **result, int *herror) {
+        return ::gethostbyaddr_r(addr, static_cast<socklen_t>(len), type, entry, buffer, size, result, herror);
+    });
 }
 
 std::uint32_t inet_addr(const char *text)

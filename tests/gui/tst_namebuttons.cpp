@@ -1,6 +1,7 @@
 #include "app/lxbutton.h"
 #include "app/Unit1.h"
 #include "lookup/Winshoes.h"
+#include "tests/support/answernow.h"
 #include "tests/support/fakewinsock.h"
 #include "tests/support/formfixture.h"
 
@@ -56,7 +57,7 @@ private slots:
         QCOMPARE(QString(ExampleIPAddress).split(QLatin1Char('.')).size(), 4);
         ScopedFakeWinsock fake;
         QString out;
-        QVERIFY(TWinshoe::HostToIP(QString(ExampleIPAddress), out) != winsock::INADDR_NONE_VALUE);
+        QVERIFY(answernow::HostToIP(QString(ExampleIPAddress), out) != winsock::INADDR_NONE_VALUE);
     }
 
     void hostToIPShowsTheFirstAddressUnderTheHourglass()

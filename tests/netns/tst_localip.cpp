@@ -1,4 +1,5 @@
 #include "lookup/localip.h"
+#include "tests/support/answernow.h"
 #include "tests/support/netns.h"
 
 #include <QApplication>
@@ -51,11 +52,11 @@ private slots:
                         "10.9.0.7 tavrel-test\n"
                         "10.9.0.5 tavrel-test\n"
                         "192.0.2.44 tavrel-test\n");
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.9.0.7"));
-        QCOMPARE(GetLocalIP(1), QStringLiteral("10.9.0.5"));
-        QCOMPARE(GetLocalIP(2), QStringLiteral("192.0.2.44"));
-        QCOMPARE(GetLocalIP(3), QString());
-        QCOMPARE(GetLocalIP(-1), QString());
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.9.0.7"));
+        QCOMPARE(answernow::GetLocalIP(1), QStringLiteral("10.9.0.5"));
+        QCOMPARE(answernow::GetLocalIP(2), QStringLiteral("192.0.2.44"));
+        QCOMPARE(answernow::GetLocalIP(3), QString());
+        QCOMPARE(answernow::GetLocalIP(-1), QString());
     }
 
     // Any address outside 127/8 in the resolver's answer: its list stands,
@@ -80,16 +81,16 @@ private slots:
         QVERIFY(AddInterface(QStringLiteral("eth0"), QStringLiteral("192.168.1.23/24")));
         netns::SetHosts(hosts);
         for (int i = 0; i < shown.size(); ++i)
-            QCOMPARE(GetLocalIP(i), shown[i]);
+            QCOMPARE(answernow::GetLocalIP(i), shown[i]);
     }
 
     void debianHostsShowTheLanAddress()
     {
         netns::SetHosts(DebianHosts());
         QVERIFY(AddInterface(QStringLiteral("eth0"), QStringLiteral("192.168.1.23/24")));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("192.168.1.23"));
-        QCOMPARE(GetLocalIP(1), QString());
-        QCOMPARE(GetLocalIP(-1), QString());
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("192.168.1.23"));
+        QCOMPARE(answernow::GetLocalIP(1), QString());
+        QCOMPARE(answernow::GetLocalIP(-1), QString());
     }
 
     // With nothing but loopback to offer, the resolver's answer stays:
@@ -98,17 +99,17 @@ private slots:
     void debianHostsWithoutLanAddress()
     {
         netns::SetHosts(DebianHosts());
-        QCOMPARE(GetLocalIP(0), QStringLiteral("127.0.1.1"));
-        QCOMPARE(GetLocalIP(1), QString());
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("127.0.1.1"));
+        QCOMPARE(answernow::GetLocalIP(1), QString());
 
         netns::MustRun(QStringLiteral("ip addr add 10.77.0.1/32 dev lo"));
         QVERIFY(AddInterface(QStringLiteral("eth0"), QStringLiteral("192.168.1.23/24")));
         netns::MustRun(QStringLiteral("ip link set eth0 down"));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("127.0.1.1"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("127.0.1.1"));
 
         // An up interface without an IPv4 address adds nothing either.
         netns::MustRun(QStringLiteral("ip -4 addr flush dev eth0; ip link set eth0 up"));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("127.0.1.1"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("127.0.1.1"));
     }
 
     void interfacesInIndexOrder()
@@ -119,45 +120,45 @@ private slots:
         QVERIFY(AddInterface(QStringLiteral("zz0"), QStringLiteral("10.1.0.5/24")));
         QVERIFY(AddInterface(QStringLiteral("aa0"), QStringLiteral("10.2.0.5/24")));
         QVERIFY(netns::MustRun(QStringLiteral("ip addr add 10.1.0.6/24 dev zz0 label zz0:1")));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.1.0.5"));
-        QCOMPARE(GetLocalIP(1), QStringLiteral("10.1.0.6"));
-        QCOMPARE(GetLocalIP(2), QStringLiteral("10.2.0.5"));
-        QCOMPARE(GetLocalIP(3), QString());
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.1.0.5"));
+        QCOMPARE(answernow::GetLocalIP(1), QStringLiteral("10.1.0.6"));
+        QCOMPARE(answernow::GetLocalIP(2), QStringLiteral("10.2.0.5"));
+        QCOMPARE(answernow::GetLocalIP(3), QString());
 
         // Remade, zz0 goes to the end of the list.
         netns::MustRun(QStringLiteral("ip link del zz0"));
         QVERIFY(AddInterface(QStringLiteral("zz0"), QStringLiteral("10.1.0.5/24")));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.2.0.5"));
-        QCOMPARE(GetLocalIP(1), QStringLiteral("10.1.0.5"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.2.0.5"));
+        QCOMPARE(answernow::GetLocalIP(1), QStringLiteral("10.1.0.5"));
     }
 
     void ownNameThatDoesNotResolve()
     {
         netns::SetHosts("127.0.0.1 localhost\n");
-        QCOMPARE(GetLocalIP(0), QStringLiteral("127.0.0.1"));
-        QCOMPARE(GetLocalIP(5), QStringLiteral("127.0.0.1"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("127.0.0.1"));
+        QCOMPARE(answernow::GetLocalIP(5), QStringLiteral("127.0.0.1"));
         // The interfaces are not asked for a name that does not resolve.
         QVERIFY(AddInterface(QStringLiteral("eth0"), QStringLiteral("192.168.1.23/24")));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("127.0.0.1"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("127.0.0.1"));
     }
 
     void nothingIsRemembered()
     {
         netns::SetHosts("10.9.0.7 tavrel-test\n");
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.9.0.7"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.9.0.7"));
         netns::SetHosts("10.20.30.40 tavrel-test\n");
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.20.30.40"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.20.30.40"));
         netns::SetHostName("renamed");
         netns::SetHosts("10.20.30.40 tavrel-test\n10.1.1.1 renamed\n");
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.1.1.1"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.1.1.1"));
 
         // Debian-style: the interfaces are read again on every call.
         netns::SetHosts(DebianHosts("renamed"));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("127.0.1.1"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("127.0.1.1"));
         QVERIFY(AddInterface(QStringLiteral("eth0"), QStringLiteral("192.168.1.23/24")));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("192.168.1.23"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("192.168.1.23"));
         netns::MustRun(QStringLiteral("ip addr flush dev eth0; ip addr add 172.16.5.5/16 dev eth0"));
-        QCOMPARE(GetLocalIP(0), QStringLiteral("172.16.5.5"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("172.16.5.5"));
     }
 
     void longestHostNameFitsTheBuffer()
@@ -166,7 +167,7 @@ private slots:
         const QByteArray name(64, 'h');
         netns::SetHostName(name);
         netns::SetHosts("10.3.3.3 " + name + "\n");
-        QCOMPARE(GetLocalIP(0), QStringLiteral("10.3.3.3"));
+        QCOMPARE(answernow::GetLocalIP(0), QStringLiteral("10.3.3.3"));
     }
 };
 

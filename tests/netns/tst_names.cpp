@@ -1,6 +1,7 @@
 #include "lookup/Winshoes.h"
 #include "lookup/WinsockIntf.h"
 #include "tests/netns/testdns.h"
+#include "tests/support/answernow.h"
 #include "tests/support/netns.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ class TestNames : public QObject
     {
         QString address;
         try {
-            TWinshoe::HostToIP(host, address);
+            answernow::HostToIP(host, address);
         } catch (const EWinshoeSocketError &e) {
             if (e.Message() != SocketErrorText(e.ErrorNumber))
                 return QStringLiteral("wrong message: ") + e.Message();
@@ -32,7 +33,7 @@ class TestNames : public QObject
     static QString Reverse(const QString &address)
     {
         try {
-            return TWinshoe::IPToHost(address);
+            return answernow::IPToHost(address);
         } catch (const EWinshoeSocketError &e) {
             if (e.Message() != SocketErrorText(e.ErrorNumber))
                 return QStringLiteral("wrong message: ") + e.Message();

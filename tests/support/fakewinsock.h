@@ -112,5 +112,5 @@ public:
     FakeWinsock *Fake;
 
 private:
-    std::unique_ptr<TWinsockIntfBase> FSaved;
+    std::shared_ptr<TWinsockIntfBase> FSaved;
 };

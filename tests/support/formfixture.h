@@ -27,8 +27,15 @@ public:
         Form.reset();
     }
 
-    // A mouse click on a control, pressed and released over its centre.
-    static void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    // A mouse click on a control, pressed and released over its centre. A
+    // tool's answer comes once its lookup (or adapter query) is done: that
+    // is waited for.
+    static void Click(QWidget *widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton);
+        if (const auto *form = qobject_cast<const TForm1 *>(widget->window()))
+            (void)QTest::qWaitFor([form] { return !form->Waiting(); }, 60000);
+    }
 
     RecordingMessages Messages;
 

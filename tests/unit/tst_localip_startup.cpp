@@ -1,5 +1,6 @@
 #include "lookup/localip.h"
 #include "platform/winsock.h"
+#include "tests/support/answernow.h"
 
 #include <QTest>
 
@@ -11,18 +12,18 @@ private slots:
     void startupFailureGivesEmptyText()
     {
         winsock::SetStartupFailureForTesting(10091);
-        const QString address = GetLocalIP(0);
+        const QString address = answernow::GetLocalIP(0);
         winsock::SetStartupFailureForTesting(0);
         QCOMPARE(address, QString());
     }
 
-    void negativeIndexGivesEmptyText() { QCOMPARE(GetLocalIP(-1), QString()); }
+    void negativeIndexGivesEmptyText() { QCOMPARE(answernow::GetLocalIP(-1), QString()); }
 
     void leavesOtherStartupsInForce()
     {
         winsock::WSADATA data;
         QCOMPARE(winsock::WSAStartup(0x0101, &data), 0);
-        GetLocalIP(0);
+        answernow::GetLocalIP(0);
         char name[101];
         QCOMPARE(winsock::gethostname(name, sizeof name), 0);
         QCOMPARE(winsock::WSACleanup(), 0);

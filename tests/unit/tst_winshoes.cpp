@@ -1,5 +1,6 @@
 #include "lookup/Winshoes.h"
 #include "lookup/WinsockIntf.h"
+#include "tests/support/answernow.h"
 #include "tests/support/fakewinsock.h"
 
 #include <QTest>
@@ -118,7 +119,7 @@ private slots:
         fake->ErrorNumber = 0; // a failing lookup stays quiet
         fake->OnGetHostByName = [](const char *) { return nullptr; };
         QString out = QStringLiteral("stale");
-        const std::uint32_t address = TWinshoe::HostToIP(host, out);
+        const std::uint32_t address = answernow::HostToIP(host, out);
         if (special) {
             QCOMPARE(Bytes(address), QByteArray("\x7f\x00\x00\x01", 4));
             QCOMPARE(out, QStringLiteral("127.0.0.1"));
@@ -148,7 +149,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         ScopedFakeWinsock fake;
         QString out;
-        QCOMPARE(Bytes(TWinshoe::HostToIP(host, out)), bytes);
+        QCOMPARE(Bytes(answernow::HostToIP(host, out)), bytes);
         QCOMPARE(out, host);
         QVERIFY(fake->NamesAsked.isEmpty());
     }
@@ -159,7 +160,7 @@ private slots:
         FakeHostEntry entry("several.test", {{10, 0, 0, 3}, {10, 0, 0, 1}, {10, 0, 0, 2}});
         fake->OnGetHostByName = [&](const char *) { return &entry.Entry; };
         QString out;
-        QCOMPARE(Bytes(TWinshoe::HostToIP(QStringLiteral("several.test"), out)),
+        QCOMPARE(Bytes(answernow::HostToIP(QStringLiteral("several.test"), out)),
                  QByteArray("\x0a\x00\x00\x03", 4));
         QCOMPARE(out, QStringLiteral("10.0.0.3"));
     }
@@ -170,7 +171,7 @@ private slots:
         FakeHostEntry entry("odd.test", {{192, 0, 2, 7}}, 16, AF_INET6);
         fake->OnGetHostByName = [&](const char *) { return &entry.Entry; };
         QString out;
-        TWinshoe::HostToIP(QStringLiteral("odd.test"), out);
+        answernow::HostToIP(QStringLiteral("odd.test"), out);
         QCOMPARE(out, QStringLiteral("192.0.2.7"));
     }
 
@@ -180,7 +181,7 @@ private slots:
         fake->ErrorNumber = 0;
         fake->OnGetHostByName = [](const char *) { return nullptr; };
         QString out;
-        const std::uint32_t address = TWinshoe::HostToIP(QStringLiteral("quiet.test"), out);
+        const std::uint32_t address = answernow::HostToIP(QStringLiteral("quiet.test"), out);
         QCOMPARE(out, QStringLiteral("quiet.test"));
         QCOMPARE(address, winsock::INADDR_NONE_VALUE);
     }
@@ -206,7 +207,7 @@ private slots:
         fake->OnGetHostByName = [&](const char *) { return entry; };
         QString out;
         try {
-            TWinshoe::HostToIP(QStringLiteral("empty.test"), out);
+            answernow::HostToIP(QStringLiteral("empty.test"), out);
             QFAIL("nothing was raised");
         } catch (const EWinshoeSocketError &e) {
             QCOMPARE(e.ErrorNumber, 11004);
@@ -239,7 +240,7 @@ private slots:
         ScopedFakeWinsock fake;
         FakeHostEntry entry("answer.test");
         fake->OnGetHostByAddr = [&](const char *, int, int) { return &entry.Entry; };
-        QCOMPARE(TWinshoe::IPToHost(text), QStringLiteral("answer.test"));
+        QCOMPARE(answernow::IPToHost(text), QStringLiteral("answer.test"));
         QCOMPARE(fake->AddressesAsked, QList<QByteArray>{asked});
         QCOMPARE(fake->AddressLengthAndFamily, (QList<std::pair<int, int>>{{4, 2}}));
     }
@@ -247,7 +248,7 @@ private slots:
     void loopbackTextWithoutLibraryCall()
     {
         ScopedFakeWinsock fake;
-        QCOMPARE(TWinshoe::IPToHost(QStringLiteral("127.0.0.1")), QStringLiteral("LOCALHOST"));
+        QCOMPARE(answernow::IPToHost(QStringLiteral("127.0.0.1")), QStringLiteral("LOCALHOST"));
         QVERIFY(fake->InetAddrAsked.isEmpty());
         QVERIFY(fake->AddressesAsked.isEmpty());
     }
@@ -268,11 +269,11 @@ private slots:
         fake->ErrorNumber = error;
         fake->OnGetHostByAddr = [](const char *, int, int) { return nullptr; };
         if (error == 11004) {
-            QCOMPARE(TWinshoe::IPToHost(QStringLiteral("10.0.0.1")), QString());
+            QCOMPARE(answernow::IPToHost(QStringLiteral("10.0.0.1")), QString());
             return;
         }
         try {
-            TWinshoe::IPToHost(QStringLiteral("10.0.0.1"));
+            answernow::IPToHost(QStringLiteral("10.0.0.1"));
             QFAIL("nothing was raised");
         } catch (const EWinshoeSocketError &e) {
             QCOMPARE(e.ErrorNumber, error);
@@ -290,7 +291,7 @@ private slots:
         for (const QString &host : {QString::fromUtf8("answer.test\0junk", 16),
                                     QString::fromUtf8("10.0.0.1\0", 9)}) {
             try {
-                TWinshoe::HostToIP(host, out);
+                answernow::HostToIP(host, out);
                 QFAIL("nothing was raised");
             } catch (const EWinshoeSocketError &e) {
                 QCOMPARE(e.ErrorNumber, 11001);
@@ -299,7 +300,7 @@ private slots:
         }
         QVERIFY(fake->NamesAsked.isEmpty());
         QVERIFY(fake->InetAddrAsked.isEmpty());
-        QCOMPARE(TWinshoe::IPToHost(QString::fromUtf8("10.0.0.1\0", 9)), QStringLiteral("answer.test"));
+        QCOMPARE(answernow::IPToHost(QString::fromUtf8("10.0.0.1\0", 9)), QStringLiteral("answer.test"));
         QCOMPARE(fake->AddressesAsked, QList<QByteArray>{QByteArray(4, '\xff')});
     }
 
@@ -309,7 +310,7 @@ private slots:
         FakeHostEntry entry("x");
         entry.Entry.h_name = nullptr;
         fake->OnGetHostByAddr = [&](const char *, int, int) { return &entry.Entry; };
-        QCOMPARE(TWinshoe::IPToHost(QStringLiteral("10.0.0.1")), QString());
+        QCOMPARE(answernow::IPToHost(QStringLiteral("10.0.0.1")), QString());
     }
 
 private:
