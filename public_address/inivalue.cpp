@@ -64,7 +64,7 @@ QString Unquoted(QByteArrayView raw)
 
 } // namespace
 
-std::optional<QString> IniValue(QByteArrayView data, QStringView key, Qt::CaseSensitivity keyCase)
+std::optional<QString> IniValue(QByteArrayView data, QStringView key)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
@@ -82,7 +82,7 @@ std::optional<QString> IniValue(QByteArrayView data, QStringView key, Qt::CaseSe
         if (!general || line.Equals < 0)
             continue;
         const QString name = QString::fromUtf8(line.Text.first(line.Equals).trimmed());
-        if (name.compare(key, keyCase) == 0)
+        if (name == key)
             found = Unquoted(line.Text.sliced(line.Equals + 1));
     }
     return found;

@@ -11,7 +11,7 @@
 // line: "key=value" with blanks around both, a ';' comment, double quotes
 // that keep blanks, commas and ';' in and are themselves dropped, a quoted
 // part running on over a line break; the last such line counts. Nothing
-// when no line sets the key. Backslash escapes are not undone: a value
-// with a backslash keeps it, and the settings' checks refuse it. Keys
-// compare with `keyCase` (QSettings ignores case on Windows).
-std::optional<QString> IniValue(QByteArrayView data, QStringView key, Qt::CaseSensitivity keyCase);
+// when no line sets the key; keys compare with their case. Backslash
+// escapes are not undone: a value with a backslash keeps it, and the
+// settings' checks refuse it.
+std::optional<QString> IniValue(QByteArrayView data, QStringView key);

@@ -128,12 +128,6 @@ QStringList SettingsFiles()
 #endif
 }
 
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity KeyCase = Qt::CaseInsensitive; // as QSettings reads INI files there
-#else
-constexpr Qt::CaseSensitivity KeyCase = Qt::CaseSensitive;
-#endif
-
 // The first value of `key` in the settings files that `accept` takes, in
 // the files' order; nothing when no file holds one.
 template <typename Accept>
@@ -147,7 +141,7 @@ auto FirstSetting(QStringView key, Accept &&accept) -> decltype(accept(QString()
         const std::optional<QByteArray> content = platform::ReadBoundedFile(file, MaxSettingsFileSize);
         if (!content)
             continue;
-        if (const std::optional<QString> value = IniValue(*content, key, KeyCase))
+        if (const std::optional<QString> value = IniValue(*content, key))
             if (auto taken = accept(*value))
                 return taken;
     }

@@ -154,60 +154,57 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("anyCase");
         QTest::addColumn<QString>("value"); // null: none
 
         const QString none;
         const QString host = QStringLiteral("ServiceHost");
-        QTest::newRow("one line") << QByteArray("ServiceHost=a.example.org\n") << host << false << "a.example.org";
-        QTest::newRow("no line break at the end") << QByteArray("ServiceHost=a") << host << false << "a";
-        QTest::newRow("Windows line breaks") << QByteArray("[General]\r\nServiceHost=a\r\nX=b\r\n") << host << false
+        QTest::newRow("one line") << QByteArray("ServiceHost=a.example.org\n") << host << "a.example.org";
+        QTest::newRow("no line break at the end") << QByteArray("ServiceHost=a") << host << "a";
+        QTest::newRow("Windows line breaks") << QByteArray("[General]\r\nServiceHost=a\r\nX=b\r\n") << host
                                              << "a";
-        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFServiceHost=a\n") << host << false << "a";
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFServiceHost=a\n") << host << "a";
         QTest::newRow("blanks around key and value")
-            << QByteArray("  ServiceHost \t=  a.example.org \t\n") << host << false << "a.example.org";
-        QTest::newRow("empty value") << QByteArray("ServiceHost=\n") << host << false << "";
-        QTest::newRow("equals sign in the value") << QByteArray("ServiceHost=a=b\n") << host << false << "a=b";
-        QTest::newRow("list kept as written") << QByteArray("StunServers=a, b:1\n") << "StunServers" << false
+            << QByteArray("  ServiceHost \t=  a.example.org \t\n") << host << "a.example.org";
+        QTest::newRow("empty value") << QByteArray("ServiceHost=\n") << host << "";
+        QTest::newRow("equals sign in the value") << QByteArray("ServiceHost=a=b\n") << host << "a=b";
+        QTest::newRow("list kept as written") << QByteArray("StunServers=a, b:1\n") << "StunServers"
                                               << "a, b:1";
-        QTest::newRow("no such key") << QByteArray("StunServers=a\n") << host << false << none;
-        QTest::newRow("line without equals sign") << QByteArray("ServiceHost\n") << host << false << none;
-        QTest::newRow("key in other case") << QByteArray("servicehost=a\n") << host << false << none;
-        QTest::newRow("key in other case, Windows") << QByteArray("servicehost=a\n") << host << true << "a";
-        QTest::newRow("longer key") << QByteArray("ServiceHosts=a\n") << host << false << none;
-        QTest::newRow("last line counts") << QByteArray("ServiceHost=a\nServiceHost=b\n") << host << false << "b";
-        QTest::newRow("general in any case") << QByteArray("[general]\nServiceHost=a\n") << host << false << "a";
-        QTest::newRow("unclosed General") << QByteArray("[General\nServiceHost=a\n") << host << false << "a";
-        QTest::newRow("other section") << QByteArray("[Other]\nServiceHost=a\n") << host << false << none;
+        QTest::newRow("no such key") << QByteArray("StunServers=a\n") << host << none;
+        QTest::newRow("line without equals sign") << QByteArray("ServiceHost\n") << host << none;
+        QTest::newRow("key in other case") << QByteArray("servicehost=a\n") << host << none;
+        QTest::newRow("longer key") << QByteArray("ServiceHosts=a\n") << host << none;
+        QTest::newRow("last line counts") << QByteArray("ServiceHost=a\nServiceHost=b\n") << host << "b";
+        QTest::newRow("general in any case") << QByteArray("[general]\nServiceHost=a\n") << host << "a";
+        QTest::newRow("unclosed General") << QByteArray("[General\nServiceHost=a\n") << host << "a";
+        QTest::newRow("other section") << QByteArray("[Other]\nServiceHost=a\n") << host << none;
         QTest::newRow("before another section") << QByteArray("ServiceHost=a\n[Other]\nServiceHost=b\n") << host
-                                                << false << "a";
+                                                << "a";
         QTest::newRow("back in General") << QByteArray("[Other]\nServiceHost=b\n[General]\nServiceHost=a\n")
-                                         << host << false << "a";
-        QTest::newRow("comment line") << QByteArray("; ServiceHost=a\n") << host << false << none;
+                                         << host << "a";
+        QTest::newRow("comment line") << QByteArray("; ServiceHost=a\n") << host << none;
         QTest::newRow("comment after the value")
-            << QByteArray("ServiceHost=a.example.org ; the office's\n") << host << false << "a.example.org";
-        QTest::newRow("quoted") << QByteArray("ServiceHost= \"a.example.org\" \n") << host << false << "a.example.org";
-        QTest::newRow("quotes keep blanks") << QByteArray("ServiceHost=\" a \"\n") << host << false << " a ";
-        QTest::newRow("quotes keep ; and =") << QByteArray("ServiceHost=\"a;b=c\"\n") << host << false << "a;b=c";
-        QTest::newRow("quoted part of a list") << QByteArray("StunServers=\"a,b\", c\n") << "StunServers" << false
+            << QByteArray("ServiceHost=a.example.org ; the office's\n") << host << "a.example.org";
+        QTest::newRow("quoted") << QByteArray("ServiceHost= \"a.example.org\" \n") << host << "a.example.org";
+        QTest::newRow("quotes keep blanks") << QByteArray("ServiceHost=\" a \"\n") << host << " a ";
+        QTest::newRow("quotes keep ; and =") << QByteArray("ServiceHost=\"a;b=c\"\n") << host << "a;b=c";
+        QTest::newRow("quoted part of a list") << QByteArray("StunServers=\"a,b\", c\n") << "StunServers"
                                                << "a,b, c";
         // A quote left open runs on over the line break, and the next
         // line is part of the value, not a setting of its own.
-        QTest::newRow("open quote: value") << QByteArray("ServiceHost=\"a\nStunServers=b\n") << host << false
+        QTest::newRow("open quote: value") << QByteArray("ServiceHost=\"a\nStunServers=b\n") << host
                                            << "a\nStunServers=b\n";
         QTest::newRow("open quote: next line") << QByteArray("ServiceHost=\"a\nStunServers=b\n") << "StunServers"
-                                               << false << none;
-        QTest::newRow("backslash kept") << QByteArray("ServiceHost=a\\x62\n") << host << false << "a\\x62";
-        QTest::newRow("NUL kept") << QByteArray("ServiceHost=a\0b\n", 16) << host << false << QString::fromLatin1("a\0b", 3);
-        QTest::newRow("empty file") << QByteArray() << host << false << none;
+                                               << none;
+        QTest::newRow("backslash kept") << QByteArray("ServiceHost=a\\x62\n") << host << "a\\x62";
+        QTest::newRow("NUL kept") << QByteArray("ServiceHost=a\0b\n", 16) << host << QString::fromLatin1("a\0b", 3);
+        QTest::newRow("empty file") << QByteArray() << host << none;
     }
     void iniValue()
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, key);
-        QFETCH(bool, anyCase);
         QFETCH(QString, value);
-        const std::optional<QString> got = IniValue(data, key, anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        const std::optional<QString> got = IniValue(data, key);
         QCOMPARE(got.has_value(), !value.isNull());
         if (got)
             QCOMPARE(*got, value);
