@@ -32,8 +32,8 @@ void TForm1::lxButton6Click(QObject *)
     if (host.isEmpty()) {
         const QList<TStunServer> servers = StunServers(BuiltInStunServers);
         if (servers.isEmpty()) {
-            ShowMessage(QStringLiteral("Kein Dienst für die öffentliche Adresse eingerichtet: "
-                                       "ServiceHost in ~/.config/tavrel/tavrel.conf"));
+            ShowMessage(QStringLiteral("Kein Dienst für die öffentliche Adresse eingerichtet: ServiceHost in ") +
+                        UserSettingsFileHint());
             return;
         }
         const TStunAnswer answer = StunClient1->Ask(servers);

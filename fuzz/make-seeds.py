@@ -268,6 +268,24 @@ STUN_RESPONSES = [
     b"\x01\x01",
 ]
 
+# Settings files, from the settings tests' tables.
+SETTINGS_FILES = [
+    b"ServiceHost=a.example.org\n",
+    b"[General]\r\nServiceHost=a\r\nX=b\r\n",
+    b"\xEF\xBB\xBFServiceHost=a\n",
+    b"  ServiceHost \t=  a.example.org \t\n",
+    b"StunServers=a, b:1\n",
+    b"[Other]\nServiceHost=b\n[General]\nServiceHost=a\n",
+    b"; ServiceHost=a\nServiceHost=a.example.org ; the office's\n",
+    b"ServiceHost= \"a.example.org\" \n",
+    b"StunServers=\"a,b\", c\n",
+    b"ServiceHost=\"a\nStunServers=b\n",
+    b"ServiceHost=a\\x62\n",
+    b"ServiceHost=a\0b\n",
+    b"[General\nservicehost=a\n",
+    b"StunServers=@ByteArray(c.example.org)\n",
+]
+
 
 def main():
     for i, response in enumerate(RESPONSES):
@@ -288,6 +306,8 @@ def main():
         write("stun_response", response)
     for i, url in enumerate(URLS):
         write("url_split", bytes([i % 8]) + url)
+    for i, settings in enumerate(SETTINGS_FILES):
+        write("ini_value", bytes([i % 4]) + settings)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "platform/connection.h"
 
+#include "platform/systemlibrary_win.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h> // before iphlpapi.h: netioapi.h declares the notifications only after it
 #include <windows.h>
@@ -48,13 +50,13 @@ struct ConnectionNotices {
         Cancel CancelNotify = nullptr;
     };
 
-    // Null when any is missing. iphlpapi.dll is a known DLL, taken from the
-    // system directory, and stays loaded.
+    // Null when any is missing. iphlpapi.dll comes from the system folder
+    // and stays loaded.
     static const Functions *Load()
     {
         static const Functions functions = [] {
             Functions found;
-            HMODULE library = LoadLibraryW(L"iphlpapi.dll");
+            HMODULE library = platform::LoadSystemLibrary(L"iphlpapi.dll");
             if (library == nullptr)
                 return found;
             found.Interface = reinterpret_cast<NotifyInterface>(

@@ -1,5 +1,7 @@
 #include "platform/icmpdll.h"
 
+#include "platform/systemlibrary_win.h"
+
 namespace icmpdll {
 
 namespace {
@@ -20,10 +22,10 @@ const TEchoFunctions &Functions()
 {
     static const TEchoFunctions functions = [] {
         TEchoFunctions found;
-        // A missing library is an answer, not a box for the user.
-        const UINT previous = ::SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
-        HMODULE library = ::LoadLibraryA("ICMP.DLL");
-        ::SetErrorMode(previous);
+        // From the system folder only: the program's folder is searched
+        // first otherwise, and a copy unpacked where others may write would
+        // run their ICMP.DLL.
+        HMODULE library = platform::LoadSystemLibrary(L"ICMP.DLL");
         if (library == nullptr)
             return found;
         const auto entry = [library](const char *name) { return ::GetProcAddress(library, name); };

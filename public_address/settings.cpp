@@ -1,9 +1,9 @@
 #include "public_address/settings.h"
 
+#include "platform/boundedfile.h"
+#include "public_address/inivalue.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-#include <QVariant>
 
 #include <optional>
 
@@ -106,6 +106,15 @@ QStringList WindowsSettingsFiles(const QString &appData, const QString &programD
     return files;
 }
 
+QString UserSettingsFileHint()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("%APPDATA%\\Tavrel\\tavrel.conf");
+#else
+    return QStringLiteral("~/.config/tavrel/tavrel.conf");
+#endif
+}
+
 namespace {
 
 // The settings files this platform's programs keep their settings in.
@@ -122,18 +131,19 @@ QStringList SettingsFiles()
 // The first value of `key` in the settings files that `accept` takes, in
 // the files' order; nothing when no file holds one.
 template <typename Accept>
-auto FirstSetting(const QString &key, Accept &&accept) -> decltype(accept(QVariant()))
+auto FirstSetting(QStringView key, Accept &&accept) -> decltype(accept(QString()))
 {
     const QStringList files = SettingsFiles();
     for (const QString &file : files) {
-        // A plain file of sane size only: a FIFO would block the click, a
-        // device or a huge file would be read without end.
-        const QFileInfo info(file);
-        if (!info.isFile() || info.size() > MaxSettingsFileSize)
+        // A plain file of sane size only, checked and read through one
+        // handle: a FIFO would block the click, a device or a huge file
+        // would be read without end.
+        const std::optional<QByteArray> content = platform::ReadBoundedFile(file, MaxSettingsFileSize);
+        if (!content)
             continue;
-        const QSettings settings(file, QSettings::IniFormat);
-        if (auto taken = accept(settings.value(key)))
-            return taken;
+        if (const std::optional<QString> value = IniValue(*content, key))
+            if (auto taken = accept(*value))
+                return taken;
     }
     return {};
 }
@@ -142,11 +152,8 @@ auto FirstSetting(const QString &key, Accept &&accept) -> decltype(accept(QVaria
 
 QString ServiceHost(const QString &builtIn)
 {
-    const std::optional<QString> host = FirstSetting(QStringLiteral("ServiceHost"), [](const QVariant &value) {
-        // A list ("a, b") or a stored variant is no host either.
-        if (value.typeId() == QMetaType::QString && ValidServiceHost(value.toString()))
-            return std::optional<QString>(value.toString());
-        return std::optional<QString>();
+    const std::optional<QString> host = FirstSetting(u"ServiceHost", [](const QString &value) {
+        return ValidServiceHost(value) ? std::optional<QString>(value) : std::nullopt;
     });
     return host.value_or(builtIn);
 }
@@ -171,14 +178,7 @@ std::optional<QList<TStunServer>> ParseStunServers(QStringView value)
 
 QList<TStunServer> StunServers(const QString &builtIn)
 {
-    const auto servers = FirstSetting(QStringLiteral("StunServers"), [](const QVariant &value) {
-        // QSettings reads "a, b" as a list of two.
-        if (value.typeId() == QMetaType::QStringList)
-            return ParseStunServers(value.toStringList().join(u','));
-        if (value.typeId() == QMetaType::QString)
-            return ParseStunServers(value.toString());
-        return std::optional<QList<TStunServer>>();
-    });
+    const auto servers = FirstSetting(u"StunServers", [](const QString &value) { return ParseStunServers(value); });
     if (servers)
         return *servers;
     return ParseStunServers(builtIn).value_or(QList<TStunServer>());

@@ -34,6 +34,10 @@ QStringList XdgSettingsFiles(const QString &configHome, const QString &home, con
 // (%PROGRAMDATA%). An unset or relative directory is left out.
 QStringList WindowsSettingsFiles(const QString &appData, const QString &programData);
 
+// The user's settings file as a hint names it for this platform's users:
+// "~/.config/tavrel/tavrel.conf", on Windows "%APPDATA%\Tavrel\tavrel.conf".
+QString UserSettingsFileHint();
+
 // The service host for this click: the first valid setting found in those
 // files, else `builtIn`. Reads the files afresh each time; never writes.
 QString ServiceHost(const QString &builtIn);

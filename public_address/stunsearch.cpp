@@ -48,7 +48,7 @@ TTurn ReadDatagrams(const TSocketHandle &socket, const sockaddr_in &server, cons
             if (error == WSAEINTR)
                 continue;
             // ICMP port unreachable: nobody serves there.
-            if (error == WSAECONNREFUSED)
+            if (StunServerRefused(error))
                 return TTurn::GiveWay;
             return TTurn::Wait;
         }
@@ -66,6 +66,8 @@ TTurn ReadDatagrams(const TSocketHandle &socket, const sockaddr_in &server, cons
 }
 
 } // namespace
+
+bool StunServerRefused(int winsockError) { return winsockError == WSAECONNREFUSED || winsockError == WSAECONNRESET; }
 
 TStunSearch::TStunSearch(const QList<TStunServer> &servers, milliseconds serverTimeout, milliseconds searchTimeout)
     : FServers(servers), FServerTimeout(serverTimeout), FSearchTimeout(searchTimeout)
@@ -146,7 +148,7 @@ bool TStunSearch::Send()
     // The kernel may report an earlier port unreachable on the send; any
     // other failure counts as a lost datagram.
     if (winsock::send(FSocket.Get(), reinterpret_cast<const char *>(request.data()), int(request.size()), 0) < 0 &&
-        winsock::WSAGetLastError() == WSAECONNREFUSED)
+        StunServerRefused(winsock::WSAGetLastError()))
         return false;
     FResendTimer.start(std::min(ResendInterval, milliseconds(FServerDeadline.remainingTime())));
     return true;

@@ -17,6 +17,12 @@
 class QSocketNotifier;
 class TAddressLookup;
 
+// True when a send or receive on a server's connected UDP socket failed
+// with this Windows Sockets error because the server's port is unreachable:
+// Linux (and Wine) report the ICMP message as WSAECONNREFUSED, Windows as
+// WSAECONNRESET.
+bool StunServerRefused(int winsockError);
+
 // One search for this computer's address as STUN servers see it, run by
 // the event loop: the servers are asked one after the other, each until it
 // answers, refuses or its time is up; the request is sent again while a

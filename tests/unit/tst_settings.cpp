@@ -1,3 +1,4 @@
+#include "public_address/inivalue.h"
 #include "public_address/settings.h"
 
 #include <QDir>
@@ -130,6 +131,85 @@ private slots:
         QCOMPARE(WindowsSettingsFiles(appData, programData), files);
     }
 
+    // The hint names the file the program reads first, as this platform's
+    // users write its place.
+    void hintNamesTheUserFile()
+    {
+        QString hint = UserSettingsFileHint();
+#ifdef Q_OS_WIN
+        const QString appData = QStringLiteral("C:\\Users\\u\\AppData\\Roaming");
+        QVERIFY2(hint.startsWith(QStringLiteral("%APPDATA%\\")), qPrintable(hint));
+        hint.replace(QStringLiteral("%APPDATA%"), appData);
+        QCOMPARE(QDir::fromNativeSeparators(hint), WindowsSettingsFiles(appData, {}).value(0));
+#else
+        QVERIFY2(hint.startsWith(QStringLiteral("~/")), qPrintable(hint));
+        hint.replace(0, 1, QStringLiteral("/home/u"));
+        QCOMPARE(hint, XdgSettingsFiles({}, QStringLiteral("/home/u"), {}).value(0));
+#endif
+    }
+
+    // The value a settings file's bytes give a key, as QSettings would
+    // read the line.
+    void iniValue_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // null: none
+
+        const QString none;
+        const QString host = QStringLiteral("ServiceHost");
+        QTest::newRow("one line") << QByteArray("ServiceHost=a.example.org\n") << host << "a.example.org";
+        QTest::newRow("no line break at the end") << QByteArray("ServiceHost=a") << host << "a";
+        QTest::newRow("Windows line breaks") << QByteArray("[General]\r\nServiceHost=a\r\nX=b\r\n") << host
+                                             << "a";
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFServiceHost=a\n") << host << "a";
+        QTest::newRow("blanks around key and value")
+            << QByteArray("  ServiceHost \t=  a.example.org \t\n") << host << "a.example.org";
+        QTest::newRow("empty value") << QByteArray("ServiceHost=\n") << host << "";
+        QTest::newRow("equals sign in the value") << QByteArray("ServiceHost=a=b\n") << host << "a=b";
+        QTest::newRow("list kept as written") << QByteArray("StunServers=a, b:1\n") << "StunServers"
+                                              << "a, b:1";
+        QTest::newRow("no such key") << QByteArray("StunServers=a\n") << host << none;
+        QTest::newRow("line without equals sign") << QByteArray("ServiceHost\n") << host << none;
+        QTest::newRow("key in other case") << QByteArray("servicehost=a\n") << host << none;
+        QTest::newRow("longer key") << QByteArray("ServiceHosts=a\n") << host << none;
+        QTest::newRow("last line counts") << QByteArray("ServiceHost=a\nServiceHost=b\n") << host << "b";
+        QTest::newRow("general in any case") << QByteArray("[general]\nServiceHost=a\n") << host << "a";
+        QTest::newRow("unclosed General") << QByteArray("[General\nServiceHost=a\n") << host << "a";
+        QTest::newRow("other section") << QByteArray("[Other]\nServiceHost=a\n") << host << none;
+        QTest::newRow("before another section") << QByteArray("ServiceHost=a\n[Other]\nServiceHost=b\n") << host
+                                                << "a";
+        QTest::newRow("back in General") << QByteArray("[Other]\nServiceHost=b\n[General]\nServiceHost=a\n")
+                                         << host << "a";
+        QTest::newRow("comment line") << QByteArray("; ServiceHost=a\n") << host << none;
+        QTest::newRow("comment after the value")
+            << QByteArray("ServiceHost=a.example.org ; the office's\n") << host << "a.example.org";
+        QTest::newRow("quoted") << QByteArray("ServiceHost= \"a.example.org\" \n") << host << "a.example.org";
+        QTest::newRow("quotes keep blanks") << QByteArray("ServiceHost=\" a \"\n") << host << " a ";
+        QTest::newRow("quotes keep ; and =") << QByteArray("ServiceHost=\"a;b=c\"\n") << host << "a;b=c";
+        QTest::newRow("quoted part of a list") << QByteArray("StunServers=\"a,b\", c\n") << "StunServers"
+                                               << "a,b, c";
+        // A quote left open runs on over the line break, and the next
+        // line is part of the value, not a setting of its own.
+        QTest::newRow("open quote: value") << QByteArray("ServiceHost=\"a\nStunServers=b\n") << host
+                                           << "a\nStunServers=b\n";
+        QTest::newRow("open quote: next line") << QByteArray("ServiceHost=\"a\nStunServers=b\n") << "StunServers"
+                                               << none;
+        QTest::newRow("backslash kept") << QByteArray("ServiceHost=a\\x62\n") << host << "a\\x62";
+        QTest::newRow("NUL kept") << QByteArray("ServiceHost=a\0b\n", 16) << host << QString::fromLatin1("a\0b", 3);
+        QTest::newRow("empty file") << QByteArray() << host << none;
+    }
+    void iniValue()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const std::optional<QString> got = IniValue(data, key);
+        QCOMPARE(got.has_value(), !value.isNull());
+        if (got)
+            QCOMPARE(*got, value);
+    }
+
     void stunServers_data()
     {
         QTest::addColumn<QString>("value");
@@ -164,8 +244,9 @@ private slots:
             QVERIFY(*parsed == servers);
     }
 
-    // What QSettings makes of the lines a user writes: "a, b" arrives as a
-    // list, an empty value as an empty text, a bad value is passed over.
+    // What comes of the lines a user writes: "a, b" is a list, an empty
+    // value turns STUN off, a bad value or a file over the size bound is
+    // passed over.
     void stunServersFromFiles_data()
     {
         QTest::addColumn<QByteArray>("user");   // null: no file
@@ -190,6 +271,13 @@ private slots:
         QTest::newRow("bad user value: system file")
             << QByteArray("StunServers=a b\n") << QByteArray("StunServers=c.example.org\n")
             << L{{"c.example.org", 3478}};
+        const QByteArray line = "StunServers=a.example.org\n";
+        // Padded with a comment to the byte.
+        const QByteArray atBound = line + QByteArray(MaxSettingsFileSize - line.size() - 1, ';') + "\n";
+        QTest::newRow("user file at the size bound") << atBound << QByteArray("StunServers=c.example.org\n")
+                                                     << L{{"a.example.org", 3478}};
+        QTest::newRow("user file a byte over: system file") << atBound + ";" << QByteArray("StunServers=c.example.org\n")
+                                                           << L{{"c.example.org", 3478}};
         QTest::newRow("bad everywhere: built in")
             << QByteArray("StunServers=a b\n") << QByteArray("StunServers=@ByteArray(c.example.org)\n") << builtIn;
     }

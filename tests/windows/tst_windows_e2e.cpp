@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -233,12 +234,16 @@ class TestWindowsE2e : public QObject
     // waits until its window is drawn. Its local time is `hour` o'clock: by
     // default ten in the morning, where the clock of a new prefix (English,
     // 12-hour) shows its longest times for three hours ("10:mm:ss AM" to
-    // "12:mm:ss PM"), whatever hour the suite runs at.
-    std::optional<TTavrelWindow> Start(const TWinePrefix &prefix, int hour = 10)
+    // "12:mm:ss PM"), whatever hour the suite runs at. `extra` adds to the
+    // prefix's environment.
+    std::optional<TTavrelWindow> Start(const TWinePrefix &prefix, const QProcessEnvironment &extra = {},
+                                       int hour = 10)
     {
         const TZoneAtHour zone = ZoneAtHour(hour);
         FZoneEastHours = zone.EastHours;
-        FProgram = prefix.Start({Program}, prefix.UnixPath(InstallDir), zone.Tz);
+        QProcessEnvironment env = extra;
+        env.insert(QStringLiteral("TZ"), zone.Tz);
+        FProgram = prefix.Start({Program}, prefix.UnixPath(InstallDir), env);
         const unsigned long id = FScreen->FindWindow(MainTitle, 90000);
         if (id == 0) {
             QTest::qFail(qPrintable(QStringLiteral("no window titled 'Tavrel 1.4' came up; the program said: %1")
@@ -282,6 +287,26 @@ class TestWindowsE2e : public QObject
         WaitUntil([&] { return (shown = w.Read(field, only)) == expected; }, 30000);
         Save(QStringLiteral("result"));
         return shown;
+    }
+
+    // Pings the ping peer until the list shows two lines, then stops.
+    QStringList PingTwice(const TTavrelWindow &w)
+    {
+        w.Fill(Control::edt_hostname, QString::fromLatin1(pingnet::PeerAddress));
+        w.Click(Control::xping);
+        QStringList lines;
+        const bool two = WaitUntil(
+            [&] {
+                lines = PingLines(w);
+                return lines.size() >= 2;
+            },
+            60000);
+        w.Click(Control::xpingstop);
+        Save(QStringLiteral("stopped"));
+        if (!two)
+            QTest::qFail(qPrintable(QStringLiteral("no two ping lines: %1").arg(lines.join(QLatin1Char('|')))),
+                         __FILE__, __LINE__);
+        return lines;
     }
 
     // A message box of the program: its text, read from the screen.
@@ -547,19 +572,46 @@ private slots:
         QVERIFY(netns::MustRun(QStringLiteral("sysctl -qw net.ipv4.ping_group_range='1 0'")));
         const auto w = Start(*FUser);
         QVERIFY(w);
-        w->Fill(Control::edt_hostname, QString::fromLatin1(pingnet::PeerAddress));
-        w->Click(Control::xping);
-        QStringList lines;
-        QVERIFY2(WaitUntil(
-                     [&] {
-                         lines = PingLines(*w);
-                         return lines.size() >= 2;
-                     },
-                     60000),
-                 qPrintable(lines.join(QLatin1Char('|'))));
-        w->Click(Control::xpingstop);
-        Save(QStringLiteral("stopped"));
+        const QStringList lines = PingTwice(*w);
+        if (QTest::currentTestFailed())
+            return;
         // "1. ...gescheitert" without its blank.
+        QCOMPARE(lines[0], QStringLiteral("1....gescheitert"));
+        QCOMPARE(lines[1], QStringLiteral("2....gescheitert"));
+    }
+
+    // Windows' own DLLs come from the system folder, not from the program's:
+    // an ICMP.DLL of the test's own beside the installed program, one that
+    // leaves a mark when loaded, is never loaded, and the ping goes through
+    // the system's echo functions (under Wine they fail as the ordinary user
+    // has no ping sockets, see above; without entry points, the planted one
+    // would leave the ping no echo functions at all). Wine takes its
+    // built-in ICMP.DLL wherever a file of that name lies; "icmp=n,b" makes
+    // it load the file it finds first, as Windows does.
+    void plantedIcmpDllNotLoaded()
+    {
+        if (QByteArray(PLANTED_ICMP_DLL).isEmpty())
+            QSKIP("the planted DLL needs x86_64-w64-mingw32-gcc-posix, not found when this was built");
+        QVERIFY(netns::MustRun(QStringLiteral("sysctl -qw net.ipv4.ping_group_range='1 0'")));
+        const QString planted = FUser->UnixPath(InstallDir + QStringLiteral("\\ICMP.DLL"));
+        const QString mark = FUser->UnixPath(InstallDir + QStringLiteral("\\planted-dll-loaded"));
+        const auto removePlanted = qScopeGuard([&] {
+            QFile::remove(planted);
+            QFile::remove(mark);
+        });
+        QFile::remove(planted);
+        QFile::remove(mark);
+        QVERIFY(QFile::copy(QStringLiteral(PLANTED_ICMP_DLL), planted));
+
+        QProcessEnvironment nativeFirst;
+        nativeFirst.insert(QStringLiteral("WINEDLLOVERRIDES"),
+                           TWinePrefix::DllOverrides + QStringLiteral(";icmp=n,b"));
+        const auto w = Start(*FUser, nativeFirst);
+        QVERIFY(w);
+        const QStringList lines = PingTwice(*w);
+        QVERIFY2(!QFile::exists(mark), "the ICMP.DLL beside tavrel.exe was loaded");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines[0], QStringLiteral("1....gescheitert"));
         QCOMPARE(lines[1], QStringLiteral("2....gescheitert"));
     }
@@ -662,7 +714,7 @@ private slots:
     void clockShowsTheWholeTime()
     {
         QFETCH(int, hour);
-        const auto w = Start(*FRoot, hour);
+        const auto w = Start(*FRoot, {}, hour);
         QVERIFY(w);
         // The panel shows one of the seconds around the reading.
         QString shown;

@@ -61,9 +61,7 @@ QProcessEnvironment TWinePrefix::Environment() const
     env.insert(QStringLiteral("LOGNAME"), UserName());
     env.insert(QStringLiteral("WINEPREFIX"), FDir);
     env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    // No Mono or Gecko prompts, and no menu entries on the Linux desktop
-    // (Wine would keep its own note of them in the registry).
-    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
+    env.insert(QStringLiteral("WINEDLLOVERRIDES"), DllOverrides);
     env.insert(QStringLiteral("DISPLAY"), FDisplay);
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     return env;
@@ -137,12 +135,11 @@ int TWinePrefix::Run(const QStringList &command, int timeoutMs, QByteArray *outp
 }
 
 std::unique_ptr<QProcess> TWinePrefix::Start(const QStringList &command, const QString &workingDir,
-                                             const QString &timeZone) const
+                                             const QProcessEnvironment &extra) const
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = Environment();
-    if (!timeZone.isEmpty())
-        env.insert(QStringLiteral("TZ"), timeZone);
+    env.insert(extra);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     if (!workingDir.isEmpty())

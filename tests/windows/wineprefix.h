@@ -36,10 +36,14 @@ public:
     // returns its exit code, or -1 when it did not end within `timeoutMs`.
     int Run(const QStringList &command, int timeoutMs = 120000, QByteArray *output = nullptr) const;
     // Starts a Windows program and leaves it running; `workingDir` is Unix.
-    // `timeZone` (a TZ value) is the local time zone Wine gives it; by
-    // default the machine's.
+    // `extra` adds to or replaces the prefix's environment.
     std::unique_ptr<QProcess> Start(const QStringList &command, const QString &workingDir = {},
-                                    const QString &timeZone = {}) const;
+                                    const QProcessEnvironment &extra = {}) const;
+
+    // Wine's DLL overrides every program of the prefix runs with: no Mono
+    // or Gecko prompts, and no menu entries on the Linux desktop (Wine
+    // would keep its own note of them in the registry).
+    static inline const QString DllOverrides = QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d");
 
     bool ImportRegistry(const QByteArray &regFileText) const;
     // Flushes the registry to the prefix's files (ends the wineserver; the
