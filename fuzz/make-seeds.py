@@ -269,6 +269,145 @@ STUN_RESPONSES = [
 ]
 
 
+# Netlink route dumps, as steps of the route_dump target.
+def nl_link(index, up=True, running=True, loopback=False, name=False):
+    return bytes([0, index, (1 if up else 0) | (2 if running else 0) | (4 if loopback else 0) | (32 if name else 0)])
+
+
+def nl_address(index, ipv4=False, scope=0, flags=0, full_flags=None):
+    op = 1 | (16 if ipv4 else 0) | (8 if full_flags is not None else 0)
+    out = bytes([op, index, scope, flags])
+    if full_flags is not None:
+        out += full_flags.to_bytes(2, "little")
+    return out
+
+
+def nl_route(attributes, family=0, dst=False, kind=None, local=False):
+    """family: 0 IPv4, 1 IPv6, 2 unspecified, 3 bridge."""
+    shape = family | (4 if dst else 0) | (8 if kind is not None else 0) | (16 if local else 0)
+    out = bytes([shape]) + (bytes([kind]) if kind is not None else b"")
+    return bytes([2]) + out + bytes([len(attributes)]) + b"".join(attributes)
+
+
+def nl_oif(index):
+    return bytes([0, index])
+
+
+def nl_table(local=False, other=None):
+    if other is not None:
+        return bytes([1 | 8, other])
+    return bytes([1 | (4 if local else 0)])
+
+
+def nl_multipath(*hops):
+    """Each hop (index, gateway, broken length or None)."""
+    out = bytes([2, len(hops)])
+    for index, gateway, broken in hops:
+        bits = (1 if gateway else 0) | ((2 | broken << 5) if broken is not None else 0)
+        out += bytes([bits, index])
+    return out
+
+
+def nl_unread(size=4, broken=None):
+    if broken is None:
+        return bytes([3 | 0x10, size])
+    return bytes([3 | 4 | (8 | broken << 6 if broken < 4 else 0), size])
+
+
+NL_CUT, NL_DONE, NL_ERROR = bytes([4]), bytes([5]), bytes([6])
+
+
+def nl_foreign(type_route=True, earlier=False, size=12):
+    return bytes([3 | (16 if type_route else 0) | (8 if earlier else 0), size, 0x5A])
+
+
+def nl_other(deleted=False):
+    return bytes([7 | (16 if deleted else 0), 3])
+
+
+def nl_short(length=8):
+    return bytes([7 | 8 | length << 4])
+
+
+def dumps(links, addresses, routes):
+    return links + NL_DONE + addresses + NL_DONE + routes + NL_DONE
+
+
+ROUTE_DUMPS = [
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)])),
+    dumps(nl_link(2, running=False), b"", nl_route([nl_oif(2)])),
+    dumps(nl_link(1, loopback=True), b"", nl_route([nl_oif(1)])),
+    dumps(nl_link(3, name=True), nl_address(3), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, scope=1), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, flags=0x40), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, full_flags=0x44), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, full_flags=0x08), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, ipv4=True), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], local=True)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2), nl_table(local=True)])),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2), nl_table(other=7)], local=True)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], dst=True)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], kind=7)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], family=2)),
+    dumps(nl_link(2) + nl_link(5), b"", nl_route([nl_multipath((5, True, None), (2, False, None))])),
+    dumps(nl_link(2), b"", nl_route([nl_multipath((5, False, None), (9, False, 3), (2, False, None))])),
+    dumps(nl_link(2), b"", nl_route([nl_unread(), nl_unread(broken=1), nl_oif(2)])),
+    dumps(nl_link(2), b"", nl_route([nl_unread(broken=9), nl_oif(2)])),
+    dumps(nl_link(2) + NL_CUT + nl_foreign() + nl_other(), nl_foreign(earlier=True) + NL_CUT,
+          nl_other(deleted=True) + nl_route([nl_oif(2)]) + NL_CUT + nl_foreign(type_route=False, size=31)),
+    nl_link(2) + NL_DONE + NL_ERROR,
+    nl_link(2) + NL_DONE + nl_short() + NL_DONE,
+    nl_link(2) + NL_DONE + NL_DONE + nl_route([nl_oif(2)]),
+    nl_route([nl_oif(2)]) + nl_link(2) + NL_DONE + NL_DONE + NL_DONE,
+    b"",
+]
+
+
+# /proc texts of the proc_routes target: route, ipv6_route, if_inet6 and
+# the usable links, apart by NUL bytes.
+PROC_HEADING = b"Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+
+
+def proc_route(name, destination=b"00000000", flags=b"0003", mask=b"00000000"):
+    return name + b"\t" + destination + b"\t0101A8C0\t" + flags + b"\t0\t0\t100\t" + mask + b"\t0\t0\t0\n"
+
+
+def proc_route6(name, destination=b"0" * 32, length=b"00", flags=b"00000003"):
+    return (destination + b" " + length + b" " + b"0" * 32 + b" 00 fe800000000000000000000000000001 "
+            + b"00000400 00000001 00000000 " + flags + b" " + name + b"\n")
+
+
+def proc_address(name, scope=b"00", flags=b"80", address=b"20010db8000000000000000000000002"):
+    return address + b" 02 40 " + scope + b" " + flags + b" " + name + b"\n"
+
+
+def proc(routes, routes6=None, addresses=b"", usable=b"eth0"):
+    if routes6 is None:
+        return routes + b"\0" + addresses + b"\0" + usable
+    return routes + b"\0" + routes6 + b"\0" + addresses + b"\0" + usable
+
+
+LO6 = proc_route6(b"lo", flags=b"00200200")
+PROC_TABLES = [
+    proc(PROC_HEADING + proc_route(b"eth0"), b"", b""),
+    proc(PROC_HEADING + proc_route(b"eth0"), b"", b"", usable=b"wlan0"),
+    proc(PROC_HEADING + proc_route(b"eth0", destination=b"0000A8C0", mask=b"00FFFFFF"), b"", b""),
+    proc(PROC_HEADING + proc_route(b"eth0", flags=b"0002"), b"", b""),
+    proc(PROC_HEADING, proc_route6(b"eth0") + LO6, proc_address(b"eth0")),
+    proc(PROC_HEADING, proc_route6(b"eth0"), proc_address(b"eth0", scope=b"20")),
+    proc(PROC_HEADING, proc_route6(b"eth0"), proc_address(b"eth0", flags=b"c0")),
+    proc(PROC_HEADING, proc_route6(b"eth0"), proc_address(b"eth0", flags=b"c4")),
+    proc(PROC_HEADING, LO6, proc_address(b"lo", scope=b"10"), usable=b"lo"),
+    proc(PROC_HEADING, proc_route6(b"eth0", length=b"40"), proc_address(b"eth0")),
+    proc(PROC_HEADING, proc_route6(b"eth0")),
+    proc(PROC_HEADING.replace(b"\n", b"\r\n") + proc_route(b"eth0").replace(b"\n", b"\r\n"), b"", b""),
+    proc(PROC_HEADING + b"eth0\t00000000\n" + b"eth0 0 0 3 0 0 0 0\n" + proc_route(b"eth1", destination=b"FFFFFFFFFFFFFFFFFF"),
+         b"", b"", usable=b"eth0 eth1"),
+    proc(proc_route(b"eth0"), b"", b""),
+    proc(b"", b"", b"", usable=b""),
+]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -288,6 +427,10 @@ def main():
         write("stun_response", response)
     for i, url in enumerate(URLS):
         write("url_split", bytes([i % 8]) + url)
+    for dump in ROUTE_DUMPS:
+        write("route_dump", dump)
+    for tables in PROC_TABLES:
+        write("proc_routes", tables)
 
 
 if __name__ == "__main__":
