@@ -408,6 +408,41 @@ PROC_TABLES = [
 ]
 
 
+# Values of the settings_value target.
+SETTINGS_VALUES = [
+    b"ip.tavrel.example.org",
+    b"ip.tavrel.example.org:8080",
+    b"10.0.0.1",
+    b"10.0.0.1:65535",
+    b"010.0.0.1",
+    b"127.1",
+    b"1.2.3.4.5",
+    b"a.123",
+    b"a..b",
+    b"-a.example",
+    b"a-.example",
+    b"x:0",
+    b"x:65536",
+    b"x:00080",
+    b"x:",
+    b"h:1:2",
+    b"a b",
+    b"\xc3\xa9.example",
+    b"a" * 63 + b".example",
+    b"a" * 64 + b".example",
+    (b"a" * 49 + b".") * 5 + b"abc",
+    b"stun.l.google.com:19302, stun.cloudflare.com:3478, stun.nextcloud.com:443",
+    b"stun.example ,\tstun2.example:1",
+    b" , ",
+    b"",
+    b"   ",
+    b",".join(b"s%d.example" % i for i in range(16)),
+    b",".join(b"s%d.example" % i for i in range(17)),
+    b"a.example,,b.example",
+    b"a.example:3478\r\n",
+]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -431,6 +466,8 @@ def main():
         write("route_dump", dump)
     for tables in PROC_TABLES:
         write("proc_routes", tables)
+    for value in SETTINGS_VALUES:
+        write("settings_value", value)
 
 
 if __name__ == "__main__":
