@@ -443,6 +443,60 @@ SETTINGS_VALUES = [
 ]
 
 
+# The channel_receive target: the window's end of a helper channel.
+def ch_send(length, big=False, same_tag=False):
+    data = bytes((i * 7) & 0xFF for i in range(length))
+    return bytes([(4 if big else 0) | (8 if same_tag else 0), length - (16 if big else 0)]) + data
+
+
+def ch_verdict(sent=True, awaited=True, identifier=0x1234, same=False, error=False, resize=None, tag=0):
+    op = 1 | (4 if awaited else 0) | (8 if same else 0) | (16 if error else 0) | (32 if resize is not None else 0)
+    op |= 0x80 if sent else 0
+    out = bytes([op])
+    if not awaited:
+        out += bytes([tag])
+    if not same:
+        out += identifier.to_bytes(2, "little")
+    if resize is not None:
+        out += bytes([resize])
+    return out
+
+
+def ch_reply(length, carried=None):
+    if carried is None and length < 256:
+        return bytes([2 | 4 | 8, length]) + bytes(0x45 if i == 0 else i & 0xFF for i in range(length))
+    out = bytes([2]) + length.to_bytes(2, "little") + (carried or 0).to_bytes(2, "little")
+    return out + bytes(carried or 0)
+
+
+def ch_raw(data):
+    return bytes([3]) + len(data).to_bytes(2, "little") + data
+
+
+CH_NOTHING, CH_CLOSE = bytes([3 | 4]), bytes([3 | 8])
+CHANNEL_RUNS = [
+    ch_send(64) + ch_verdict() + ch_reply(92) + CH_NOTHING + ch_send(64) + ch_verdict(same=True) + ch_reply(28),
+    ch_send(64) + ch_verdict(sent=False, error=True) + ch_send(64) + ch_verdict(identifier=0x4321),
+    ch_send(64) + ch_verdict(awaited=False, tag=9),
+    ch_send(64) + ch_verdict(resize=11),
+    ch_send(64) + ch_verdict(resize=13),
+    ch_verdict(awaited=False, tag=0),
+    ch_reply(327, 327),
+    ch_reply(328, 328),
+    ch_reply(20, 21),
+    ch_reply(0, 0),
+    ch_raw(b"\x05\x00"),
+    ch_raw(b""),
+    ch_raw(b"\x09" + bytes(11)),
+    ch_raw(bytes(600)),
+    ch_send(64) + CH_CLOSE + ch_send(8),
+    ch_send(255, big=True) + ch_send(252, big=True) + ch_verdict(),
+    ch_send(8) + ch_send(8, same_tag=True) + ch_verdict() + ch_verdict(same=True),
+    ch_send(8) * 65 + CH_NOTHING,
+    ch_send(0),
+]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -468,6 +522,8 @@ def main():
         write("proc_routes", tables)
     for value in SETTINGS_VALUES:
         write("settings_value", value)
+    for run in CHANNEL_RUNS:
+        write("channel_receive", run)
 
 
 if __name__ == "__main__":
