@@ -497,6 +497,56 @@ CHANNEL_RUNS = [
 ]
 
 
+# The helper_serve target: the helper's end, the input the window and the network.
+HS_ADD = bytes([0])
+
+
+def hs_bad(kind):
+    return bytes([4 | kind << 3])
+
+
+def hs_request(pick=0, length=64, address=None, index=0, raw=None, size=None):
+    op = 1 | (8 if address is not None else 0) | (index & 3) << 4 | (0x80 if raw else 0) | (0x40 if size is not None else 0)
+    big = length >= 256
+    op |= 4 if big else 0
+    out = bytes([op, pick, length - (12 if big else 0)])
+    if address is not None:
+        out += bytes(address)
+    out += raw[:length].ljust(length, b"\0") if raw else bytes((i * 5) & 0xFF for i in range(length))
+    if size is not None:
+        out += bytes([size])
+    return out
+
+
+def hs_reply(pick=0, identifier=True, source=True, echo=True, options=0, extra=8, first=None, address=(198, 51, 100, 1)):
+    how = (1 if identifier else 0) | (2 if source else 0) | (4 if echo else 0) | options << 3 | (64 if first is not None else 0)
+    length = 20 + 4 * options + 8 + extra
+    datagram = bytearray(length)
+    if first is not None:
+        datagram[0] = first
+    return bytes([2, pick, how, extra]) + bytes(datagram) + bytes(address)
+
+
+def hs_drop(pick):
+    return bytes([3, pick])
+
+
+HELPER_RUNS = [
+    HS_ADD + hs_request() + hs_reply() + hs_reply(identifier=False) + hs_reply(source=False) + hs_reply(echo=False),
+    HS_ADD + hs_request() + hs_reply(options=10) + hs_reply(extra=255) + hs_reply(first=0x46) + hs_reply(first=0x65),
+    HS_ADD + HS_ADD + hs_request(0) + hs_request(1) + hs_reply(0) + hs_reply(1) + hs_drop(0) + hs_reply(1),
+    HS_ADD * 17 + hs_request(16) + hs_drop(3) + HS_ADD + hs_request(17),
+    HS_ADD + hs_request(index=2) + hs_request(index=3) + hs_request(address=(255, 255, 255, 255))
+    + hs_request(address=(223, 1, 2, 3)),
+    HS_ADD + hs_request() * 10,
+    HS_ADD + hs_request(length=7) + hs_request(length=267) + hs_request(raw=b"\x0d\x00"),
+    HS_ADD + hs_request(raw=b"\x08\x00\x00\x00"),
+    HS_ADD + hs_request(size=11),
+    HS_ADD + hs_request(size=0),
+    HS_ADD + hs_request(size=255),
+] + [HS_ADD + hs_bad(kind) for kind in (0, 16, 1, 2, 3, 4, 5, 13)]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -524,6 +574,8 @@ def main():
         write("settings_value", value)
     for run in CHANNEL_RUNS:
         write("channel_receive", run)
+    for run in HELPER_RUNS:
+        write("helper_serve", run)
 
 
 if __name__ == "__main__":
