@@ -269,6 +269,33 @@ STUN_RESPONSES = [
 ]
 
 
+def numbered_run(spacing=0):
+    """A run of 64 requests numbered on from the last, `spacing` x 10 ms apart."""
+    return bytes([0x85 | (spacing & 7) << 4])
+
+
+def same_run(spacing=0):
+    """A run of 64 requests all with the number after the last."""
+    return bytes([0x05 | (spacing & 7) << 4])
+
+
+# The first byte of each: the start, 0 an empty memory, 1 a full one sent an
+# hour before, 3 a full one sent just now (the oldest 64 numbered 0xF000 on).
+EMPTY, FULL_LONG_AGO, FULL_NOW = b"\0", b"\1", b"\3"
+ANSWER_RUNS = [EMPTY + run for run in ANSWER_RUNS] + [
+    EMPTY + numbered_run() * 17 + bytes([6]) + step(ANSWER, 1) + step(ANSWER, 1024),
+    EMPTY + same_run() * 3 + step(SEND, 3) + bytes([6, 6]) + step(ANSWER, 1) + wait(31),
+    EMPTY + step(START) + numbered_run(7) + bytes([6]) + wait(31) + wait(31) + step(ANSWER, 2),
+    FULL_LONG_AGO,
+    FULL_LONG_AGO + step(SEND, 5) + step(ANSWER, 0xF000) + step(ANSWER, 0xF0FF) + step(ANSWER, 0xF001)
+    + step(ANSWER, 5) + same_run() + step(ANSWER, 0xF03F) + step(ANSWER, 0xF040),
+    FULL_NOW,
+    FULL_NOW + step(ANSWER, 0xF0FF) + step(SEND, 1) + step(ANSWER, 0xF000) + step(ANSWER, 0xF001)
+    + step(START) + step(SEND, 2) + wait(30) + step(ANSWER, 2) + wait(31),
+    FULL_NOW + step(STOP) + numbered_run() + step(ANSWER, 0xF000) + bytes([6]) + wait(31) + wait(31),
+]
+
+
 # Netlink route dumps, as steps of the route_dump target.
 def nl_link(index, up=True, running=True, loopback=False, name=False):
     return bytes([0, index, (1 if up else 0) | (2 if running else 0) | (4 if loopback else 0) | (32 if name else 0)])
