@@ -142,7 +142,7 @@ void RouteMessage(TInput &in, std::uint32_t sequence, std::vector<std::uint8_t> 
     constexpr std::array<unsigned char, 4> families{AF_INET, AF_INET6, AF_UNSPEC, AF_BRIDGE};
     route.rtm_family = families[shape & 3];
     route.rtm_dst_len = shape & 4 ? (route.rtm_family == AF_INET ? 8 : 64) : 0;
-    route.rtm_type = shape & 8 ? in.Byte() : RTN_UNICAST;
+    route.rtm_type = shape & 8 ? in.Byte() : std::uint8_t{RTN_UNICAST};
     route.rtm_table = shape & 16 ? RT_TABLE_LOCAL : RT_TABLE_MAIN;
     route.rtm_protocol = RTPROT_BOOT;
     std::uint32_t table = route.rtm_table;
@@ -162,7 +162,9 @@ void RouteMessage(TInput &in, std::uint32_t sequence, std::vector<std::uint8_t> 
             break;
         }
         case 1: {
-            const std::uint32_t value = kind & 4 ? RT_TABLE_LOCAL : kind & 8 ? 1000u + in.Byte() : RT_TABLE_MAIN;
+            const std::uint32_t value = kind & 4   ? std::uint32_t{RT_TABLE_LOCAL}
+                                       : kind & 8 ? 1000u + in.Byte()
+                                                  : std::uint32_t{RT_TABLE_MAIN};
             U32Attribute(body, RTA_TABLE, value);
             if (readable)
                 table = value;
