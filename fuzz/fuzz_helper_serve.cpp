@@ -278,6 +278,7 @@ private:
             header.msg_control = space.data();
             header.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
             cmsghdr *c = CMSG_FIRSTHDR(&header);
+            FUZZ_CHECK(c != nullptr);
             c->cmsg_level = SOL_SOCKET;
             c->cmsg_type = SCM_RIGHTS;
             c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
