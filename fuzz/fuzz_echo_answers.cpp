@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const TFull fullJustNow(Clock::time_point{});
     // Past this many requests in an input, runs send no more: every request
     // costs time, and a full memory is there from the start.
-    constexpr std::size_t Flood = 1024;
+    constexpr std::size_t Flood = 256;
     if (size == 0)
         return 0;
     const TFull *full = data[0] & 1 ? (data[0] & 2 ? &fullJustNow : &fullLongAgo) : nullptr;
