@@ -1,10 +1,11 @@
 // Which request an answer's sequence number names, over any mix of
 // requests, answers (their numbers are outside bytes), Starts, Stops and
-// passing time, checked against a plain list of every request sent.
+// passing time, checked against a list of every request sent.
 #include "fuzz/fuzzcheck.h"
 #include "ping/pendingrequests.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,96 +14,229 @@
 
 namespace {
 
+using Clock = TPendingRequests::Clock;
+using namespace std::chrono_literals;
+constexpr auto Timeout = 5000ms;
+
 struct Request {
     std::uint16_t Sequence;
     std::uint32_t Destination;
-    TPendingRequests::Clock::time_point At;
+    Clock::time_point At;
     bool Answered = false;
+};
+
+// A memory already full, so that forgetting the oldest is one request
+// away without sending thousands in every input: Capacity requests to
+// host 0, the oldest 64 with numbers of their own, the others all with
+// one number, sent at `at`.
+constexpr std::uint16_t FirstOwnNumber = 0xF000;
+constexpr std::uint16_t SharedNumber = 0xF0FF;
+constexpr std::size_t OwnNumbers = 64;
+std::uint16_t PrefilledNumber(std::size_t place)
+{
+    return place < OwnNumbers ? static_cast<std::uint16_t>(FirstOwnNumber + place) : SharedNumber;
+}
+
+struct TFull {
+    explicit TFull(Clock::time_point at)
+    {
+        for (std::size_t i = 0; i < TPendingRequests::Capacity; ++i) {
+            Pending.Sent(PrefilledNumber(i), 0, at);
+            List.push_back({PrefilledNumber(i), 0, at});
+        }
+    }
+    TPendingRequests Pending;
+    std::vector<Request> List;
+};
+
+// By sequence number, the newest request's place, where its entry is of
+// this input's list: kept from input to input rather than cleared.
+struct TNewest {
+    std::uint64_t List;
+    std::size_t Place;
+};
+std::array<TNewest, 65536> NewestOf{};
+std::uint64_t Lists = 0;
+
+// Every request sent, by its place in the order of sending, and what of
+// them is awaited. Each step costs the list a constant on average: the
+// start of the awaited ones only moves on, and so does the oldest of them
+// still unanswered.
+class TSentList
+{
+public:
+    TSentList() { FRequests.clear(); }
+    explicit TSentList(const TFull &full)
+    {
+        FRequests.assign(full.List.begin(), full.List.end());
+        for (std::size_t i = 0; i < FRequests.size(); ++i)
+            if (i < OwnNumbers || i + 1 == FRequests.size())
+                NewestOf[PrefilledNumber(i)] = {FList, i};
+        FWaiting = FRequests.size();
+    }
+
+    std::size_t Count() const { return FRequests.size(); }
+    Request &At(std::size_t place) { return FRequests[place]; }
+    // The oldest request still remembered.
+    std::size_t Remembered() const
+    {
+        return Count() > TPendingRequests::Capacity ? Count() - TPendingRequests::Capacity : 0;
+    }
+
+    void Send(std::uint16_t sequence, std::uint32_t destination, Clock::time_point at)
+    {
+        NewestOf[sequence] = {FList, Count()};
+        FRequests.push_back({sequence, destination, at});
+        ++FWaiting; // unanswered, and in time when sent
+    }
+    // The newest remembered request with this number.
+    std::optional<std::size_t> Newest(std::uint16_t sequence) const
+    {
+        const TNewest &newest = NewestOf[sequence];
+        if (newest.List != FList || newest.Place < Remembered())
+            return std::nullopt;
+        return newest.Place;
+    }
+    void Answer(std::size_t place)
+    {
+        Request &r = At(place);
+        if (!r.Answered && place >= FFirst)
+            --FWaiting;
+        r.Answered = true;
+    }
+
+    // Awaited: remembered, of the run, not stopped, unanswered, in time.
+    void Update(std::size_t runStart, std::size_t waitingFrom, Clock::time_point now)
+    {
+        std::size_t first = std::max({FFirst, Remembered(), runStart, waitingFrom});
+        while (first < Count() && At(first).At + Timeout <= now)
+            ++first;
+        for (; FFirst < first; ++FFirst)
+            if (!At(FFirst).Answered)
+                --FWaiting;
+        FOldest = std::max(FOldest, FFirst);
+        while (FOldest < Count() && At(FOldest).Answered)
+            ++FOldest;
+    }
+    int Waiting() const { return static_cast<int>(FWaiting); }
+    // The first to run out: the oldest still awaited.
+    std::optional<Clock::time_point> NextExpiry()
+    {
+        if (FOldest == Count())
+            return std::nullopt;
+        return At(FOldest).At + Timeout;
+    }
+    // How many requests in time a query of the pending requests walks.
+    std::size_t Window() const { return Count() - FFirst; }
+
+private:
+    // One list for every input, its memory kept: a fresh one each time
+    // would cost more than the rest of the input.
+    static inline std::vector<Request> FRequests;
+    std::uint64_t FList = ++Lists;
+    std::size_t FFirst = 0;   // the first that may be awaited
+    std::size_t FOldest = 0;  // the first unanswered from FFirst on
+    std::size_t FWaiting = 0; // unanswered from FFirst on
 };
 
 } // namespace
 
-// Each step is one byte, its low three bits the operation, and for some a
-// 16-bit sequence number after it: 0 request, 1 answer, 2 Start, 3 Stop,
-// 4 time passes (the byte's high bits in 100 ms), 5 a run of 512 requests
-// numbered on from the last, 6 and 7 answer the newest request. A request
-// goes to, and an answer comes from, one of two hosts: bit 3 of its byte.
+// Byte 0 is the start: bit 0 a full memory (see TFull), sent just now with
+// bit 1, else an hour before; otherwise an empty one. Then each step is one
+// byte, its low three bits the operation, and for some a 16-bit sequence
+// number after it: 0 request, 1 answer, 2 Start, 3 Stop, 4 time passes (the
+// byte's high bits in 100 ms), 5 a run of 64 requests (each the byte's bits
+// 4-6 times 10 ms after the one before; numbered on from the last with bit
+// 7, else all with the number after it), 6 and 7 answer the newest request.
+// A request goes to, and an answer comes from, one of two hosts: bit 3 of
+// its byte.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    using namespace std::chrono_literals;
-    constexpr auto timeout = 5000ms;
-    TPendingRequests requests;
-    std::vector<Request> sent; // every request, oldest first
+    static const TFull fullLongAgo(Clock::time_point{} - 1h);
+    static const TFull fullJustNow(Clock::time_point{});
+    // Past this many requests in an input, runs send no more: every request
+    // costs time, and a full memory is there from the start.
+    constexpr std::size_t Flood = 256;
+    if (size == 0)
+        return 0;
+    const TFull *full = data[0] & 1 ? (data[0] & 2 ? &fullJustNow : &fullLongAgo) : nullptr;
+    TPendingRequests requests = full ? full->Pending : TPendingRequests();
+    TSentList sent = full ? TSentList(*full) : TSentList();
+    const std::size_t start = sent.Count();
     std::size_t runStart = 0, waitingFrom = 0;
-    TPendingRequests::Clock::time_point now{};
+    Clock::time_point now{};
 
     auto send = [&](std::uint16_t sequence, std::uint32_t destination) {
         requests.Sent(sequence, destination, now);
-        sent.push_back({sequence, destination, now});
+        sent.Send(sequence, destination, now);
     };
     auto answer = [&](std::uint16_t sequence, std::uint32_t source) {
         const TPendingRequests::TMatch match = requests.Answered(sequence, source);
-        // The newest request with this number, if still remembered.
-        const std::size_t oldest = sent.size() > TPendingRequests::Capacity ? sent.size() - TPendingRequests::Capacity : 0;
-        std::size_t i = sent.size();
-        while (i > oldest && sent[i - 1].Sequence != sequence)
-            --i;
         // Only from the host it went to.
-        if (i == oldest || sent[i - 1].Destination != source) {
+        const std::optional<std::size_t> place = sent.Newest(sequence);
+        if (!place || sent.At(*place).Destination != source) {
             FUZZ_CHECK(match.Answer == TPendingRequests::TAnswer::Unknown);
             return;
         }
-        Request &r = sent[i - 1];
+        const Request &r = sent.At(*place);
         FUZZ_CHECK(match.Answer == (r.Answered ? TPendingRequests::TAnswer::Repeat : TPendingRequests::TAnswer::First));
-        FUZZ_CHECK(match.InRun == (i - 1 >= runStart));
+        FUZZ_CHECK(match.InRun == (*place >= runStart));
         FUZZ_CHECK(match.SentAt == r.At);
-        r.Answered = true;
+        sent.Answer(*place);
     };
 
-    std::size_t at = 0;
+    std::size_t at = 1;
     auto sequenceAt = [&]() -> std::uint16_t {
         const std::uint16_t sequence = at + 1 < size ? static_cast<std::uint16_t>(data[at] | data[at + 1] << 8) : 0;
         at += 2;
         return sequence;
     };
+    std::uint16_t last = full ? SharedNumber : 0; // the newest request's number
     while (at < size) {
         const std::uint8_t step = data[at++];
         const std::uint32_t host = (step >> 3) & 1u;
         switch (step & 7) {
-        case 0: send(sequenceAt(), host); break;
+        case 0:
+            last = sequenceAt();
+            send(last, host);
+            break;
         case 1: answer(sequenceAt(), host); break;
         case 2:
             requests.StartRun();
-            runStart = waitingFrom = sent.size();
+            runStart = waitingFrom = sent.Count();
             break;
         case 3:
             requests.StopWaiting();
-            waitingFrom = sent.size();
+            waitingFrom = sent.Count();
             break;
         case 4: now += 100ms * (step >> 3); break;
         case 5:
-            for (int i = 0; i < 512; ++i)
-                send(static_cast<std::uint16_t>((sent.empty() ? 0 : sent.back().Sequence) + 1), host);
+            ++last;
+            for (int i = 0; i < 64 && sent.Count() - start < Flood; ++i) {
+                if (i > 0) {
+                    now += 10ms * ((step >> 4) & 7);
+                    if (step & 0x80)
+                        ++last;
+                }
+                send(last, host);
+            }
             break;
         default:
-            if (!sent.empty())
-                answer(sent.back().Sequence, host);
+            if (sent.Count() > 0)
+                answer(last, host);
             break;
         }
 
-        // Awaited: remembered, of the run, not stopped, unanswered, in time.
-        int waiting = 0;
-        std::optional<TPendingRequests::Clock::time_point> next;
-        const std::size_t remembered = sent.size() > TPendingRequests::Capacity ? sent.size() - TPendingRequests::Capacity : 0;
-        for (std::size_t i = std::max({remembered, runStart, waitingFrom}); i < sent.size(); ++i) {
-            if (sent[i].Answered || sent[i].At + timeout <= now)
-                continue;
-            ++waiting;
-            if (!next)
-                next = sent[i].At + timeout;
+        sent.Update(runStart, waitingFrom, now);
+        // A query walks every request in time; where many are, only the
+        // input's last state is asked (its shorter forms ask the others).
+        if (sent.Window() <= 64 && at < size) {
+            FUZZ_CHECK(requests.Waiting(now, Timeout) == sent.Waiting());
+            FUZZ_CHECK(requests.NextExpiry(now, Timeout) == sent.NextExpiry());
         }
-        FUZZ_CHECK(requests.Waiting(now, timeout) == waiting);
-        FUZZ_CHECK(requests.NextExpiry(now, timeout) == next);
     }
+    sent.Update(runStart, waitingFrom, now);
+    FUZZ_CHECK(requests.Waiting(now, Timeout) == sent.Waiting());
+    FUZZ_CHECK(requests.NextExpiry(now, Timeout) == sent.NextExpiry());
     return 0;
 }

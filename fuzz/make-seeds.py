@@ -287,6 +287,311 @@ SETTINGS_FILES = [
 ]
 
 
+def numbered_run(spacing=0):
+    """A run of 64 requests numbered on from the last, `spacing` x 10 ms apart."""
+    return bytes([0x85 | (spacing & 7) << 4])
+
+
+def same_run(spacing=0):
+    """A run of 64 requests all with the number after the last."""
+    return bytes([0x05 | (spacing & 7) << 4])
+
+
+# The first byte of each: the start, 0 an empty memory, 1 a full one sent an
+# hour before, 3 a full one sent just now (the oldest 64 numbered 0xF000 on).
+EMPTY, FULL_LONG_AGO, FULL_NOW = b"\0", b"\1", b"\3"
+ANSWER_RUNS = [EMPTY + run for run in ANSWER_RUNS] + [
+    EMPTY + numbered_run() * 17 + bytes([6]) + step(ANSWER, 1) + step(ANSWER, 1024),
+    EMPTY + same_run() * 3 + step(SEND, 3) + bytes([6, 6]) + step(ANSWER, 1) + wait(31),
+    EMPTY + step(START) + numbered_run(7) + bytes([6]) + wait(31) + wait(31) + step(ANSWER, 2),
+    FULL_LONG_AGO,
+    FULL_LONG_AGO + step(SEND, 5) + step(ANSWER, 0xF000) + step(ANSWER, 0xF0FF) + step(ANSWER, 0xF001)
+    + step(ANSWER, 5) + same_run() + step(ANSWER, 0xF03F) + step(ANSWER, 0xF040),
+    FULL_NOW,
+    FULL_NOW + step(ANSWER, 0xF0FF) + step(SEND, 1) + step(ANSWER, 0xF000) + step(ANSWER, 0xF001)
+    + step(START) + step(SEND, 2) + wait(30) + step(ANSWER, 2) + wait(31),
+    FULL_NOW + step(STOP) + numbered_run() + step(ANSWER, 0xF000) + bytes([6]) + wait(31) + wait(31),
+]
+
+
+# Netlink route dumps, as steps of the route_dump target.
+def nl_link(index, up=True, running=True, loopback=False, name=False):
+    return bytes([0, index, (1 if up else 0) | (2 if running else 0) | (4 if loopback else 0) | (32 if name else 0)])
+
+
+def nl_address(index, ipv4=False, scope=0, flags=0, full_flags=None):
+    op = 1 | (16 if ipv4 else 0) | (8 if full_flags is not None else 0)
+    out = bytes([op, index, scope, flags])
+    if full_flags is not None:
+        out += full_flags.to_bytes(2, "little")
+    return out
+
+
+def nl_route(attributes, family=0, dst=False, kind=None, local=False):
+    """family: 0 IPv4, 1 IPv6, 2 unspecified, 3 bridge."""
+    shape = family | (4 if dst else 0) | (8 if kind is not None else 0) | (16 if local else 0)
+    out = bytes([shape]) + (bytes([kind]) if kind is not None else b"")
+    return bytes([2]) + out + bytes([len(attributes)]) + b"".join(attributes)
+
+
+def nl_oif(index):
+    return bytes([0, index])
+
+
+def nl_table(local=False, other=None):
+    if other is not None:
+        return bytes([1 | 8, other])
+    return bytes([1 | (4 if local else 0)])
+
+
+def nl_multipath(*hops):
+    """Each hop (index, gateway, broken length or None)."""
+    out = bytes([2, len(hops)])
+    for index, gateway, broken in hops:
+        bits = (1 if gateway else 0) | ((2 | broken << 5) if broken is not None else 0)
+        out += bytes([bits, index])
+    return out
+
+
+def nl_unread(size=4, broken=None):
+    if broken is None:
+        return bytes([3 | 0x10, size])
+    return bytes([3 | 4 | (8 | broken << 6 if broken < 4 else 0), size])
+
+
+NL_CUT, NL_DONE, NL_ERROR = bytes([4]), bytes([5]), bytes([6])
+
+
+def nl_foreign(type_route=True, earlier=False, size=12):
+    return bytes([3 | (16 if type_route else 0) | (8 if earlier else 0), size, 0x5A])
+
+
+def nl_other(deleted=False):
+    return bytes([7 | (16 if deleted else 0), 3])
+
+
+def nl_short(length=8):
+    return bytes([7 | 8 | length << 4])
+
+
+def dumps(links, addresses, routes):
+    return links + NL_DONE + addresses + NL_DONE + routes + NL_DONE
+
+
+ROUTE_DUMPS = [
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)])),
+    dumps(nl_link(2, running=False), b"", nl_route([nl_oif(2)])),
+    dumps(nl_link(1, loopback=True), b"", nl_route([nl_oif(1)])),
+    dumps(nl_link(3, name=True), nl_address(3), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, scope=1), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, flags=0x40), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, full_flags=0x44), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, full_flags=0x08), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(3), nl_address(3, ipv4=True), nl_route([nl_oif(3)], family=1)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], local=True)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2), nl_table(local=True)])),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2), nl_table(other=7)], local=True)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], dst=True)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], kind=7)),
+    dumps(nl_link(2), b"", nl_route([nl_oif(2)], family=2)),
+    dumps(nl_link(2) + nl_link(5), b"", nl_route([nl_multipath((5, True, None), (2, False, None))])),
+    dumps(nl_link(2), b"", nl_route([nl_multipath((5, False, None), (9, False, 3), (2, False, None))])),
+    dumps(nl_link(2), b"", nl_route([nl_unread(), nl_unread(broken=1), nl_oif(2)])),
+    dumps(nl_link(2), b"", nl_route([nl_unread(broken=9), nl_oif(2)])),
+    dumps(nl_link(2) + NL_CUT + nl_foreign() + nl_other(), nl_foreign(earlier=True) + NL_CUT,
+          nl_other(deleted=True) + nl_route([nl_oif(2)]) + NL_CUT + nl_foreign(type_route=False, size=31)),
+    nl_link(2) + NL_DONE + NL_ERROR,
+    nl_link(2) + NL_DONE + nl_short() + NL_DONE,
+    nl_link(2) + NL_DONE + NL_DONE + nl_route([nl_oif(2)]),
+    nl_route([nl_oif(2)]) + nl_link(2) + NL_DONE + NL_DONE + NL_DONE,
+    b"",
+]
+
+
+# /proc texts of the proc_routes target: route, ipv6_route, if_inet6 and
+# the usable links, apart by NUL bytes.
+PROC_HEADING = b"Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+
+
+def proc_route(name, destination=b"00000000", flags=b"0003", mask=b"00000000"):
+    return name + b"\t" + destination + b"\t0101A8C0\t" + flags + b"\t0\t0\t100\t" + mask + b"\t0\t0\t0\n"
+
+
+def proc_route6(name, destination=b"0" * 32, length=b"00", flags=b"00000003"):
+    return (destination + b" " + length + b" " + b"0" * 32 + b" 00 fe800000000000000000000000000001 "
+            + b"00000400 00000001 00000000 " + flags + b" " + name + b"\n")
+
+
+def proc_address(name, scope=b"00", flags=b"80", address=b"20010db8000000000000000000000002"):
+    return address + b" 02 40 " + scope + b" " + flags + b" " + name + b"\n"
+
+
+def proc(routes, routes6=None, addresses=b"", usable=b"eth0"):
+    if routes6 is None:
+        return routes + b"\0" + addresses + b"\0" + usable
+    return routes + b"\0" + routes6 + b"\0" + addresses + b"\0" + usable
+
+
+LO6 = proc_route6(b"lo", flags=b"00200200")
+PROC_TABLES = [
+    proc(PROC_HEADING + proc_route(b"eth0"), b"", b""),
+    proc(PROC_HEADING + proc_route(b"eth0"), b"", b"", usable=b"wlan0"),
+    proc(PROC_HEADING + proc_route(b"eth0", destination=b"0000A8C0", mask=b"00FFFFFF"), b"", b""),
+    proc(PROC_HEADING + proc_route(b"eth0", flags=b"0002"), b"", b""),
+    proc(PROC_HEADING, proc_route6(b"eth0") + LO6, proc_address(b"eth0")),
+    proc(PROC_HEADING, proc_route6(b"eth0"), proc_address(b"eth0", scope=b"20")),
+    proc(PROC_HEADING, proc_route6(b"eth0"), proc_address(b"eth0", flags=b"c0")),
+    proc(PROC_HEADING, proc_route6(b"eth0"), proc_address(b"eth0", flags=b"c4")),
+    proc(PROC_HEADING, LO6, proc_address(b"lo", scope=b"10"), usable=b"lo"),
+    proc(PROC_HEADING, proc_route6(b"eth0", length=b"40"), proc_address(b"eth0")),
+    proc(PROC_HEADING, proc_route6(b"eth0")),
+    proc(PROC_HEADING.replace(b"\n", b"\r\n") + proc_route(b"eth0").replace(b"\n", b"\r\n"), b"", b""),
+    proc(PROC_HEADING + b"eth0\t00000000\n" + b"eth0 0 0 3 0 0 0 0\n" + proc_route(b"eth1", destination=b"FFFFFFFFFFFFFFFFFF"),
+         b"", b"", usable=b"eth0 eth1"),
+    proc(proc_route(b"eth0"), b"", b""),
+    proc(b"", b"", b"", usable=b""),
+]
+
+
+# Values of the settings_value target.
+SETTINGS_VALUES = [
+    b"ip.tavrel.example.org",
+    b"ip.tavrel.example.org:8080",
+    b"10.0.0.1",
+    b"10.0.0.1:65535",
+    b"010.0.0.1",
+    b"127.1",
+    b"1.2.3.4.5",
+    b"a.123",
+    b"a..b",
+    b"-a.example",
+    b"a-.example",
+    b"x:0",
+    b"x:65536",
+    b"x:00080",
+    b"x:",
+    b"h:1:2",
+    b"a b",
+    b"\xc3\xa9.example",
+    b"a" * 63 + b".example",
+    b"a" * 64 + b".example",
+    (b"a" * 49 + b".") * 5 + b"abc",
+    b"stun.l.google.com:19302, stun.cloudflare.com:3478, stun.nextcloud.com:443",
+    b"stun.example ,\tstun2.example:1",
+    b" , ",
+    b"",
+    b"   ",
+    b",".join(b"s%d.example" % i for i in range(16)),
+    b",".join(b"s%d.example" % i for i in range(17)),
+    b"a.example,,b.example",
+    b"a.example:3478\r\n",
+]
+
+
+# The channel_receive target: the window's end of a helper channel.
+def ch_send(length, big=False, same_tag=False):
+    data = bytes((i * 7) & 0xFF for i in range(length))
+    return bytes([(4 if big else 0) | (8 if same_tag else 0), length - (16 if big else 0)]) + data
+
+
+def ch_verdict(sent=True, awaited=True, identifier=0x1234, same=False, error=False, resize=None, tag=0):
+    op = 1 | (4 if awaited else 0) | (8 if same else 0) | (16 if error else 0) | (32 if resize is not None else 0)
+    op |= 0x80 if sent else 0
+    out = bytes([op])
+    if not awaited:
+        out += bytes([tag])
+    if not same:
+        out += identifier.to_bytes(2, "little")
+    if resize is not None:
+        out += bytes([resize])
+    return out
+
+
+def ch_reply(length, carried=None):
+    if carried is None and length < 256:
+        return bytes([2 | 4 | 8, length]) + bytes(0x45 if i == 0 else i & 0xFF for i in range(length))
+    out = bytes([2]) + length.to_bytes(2, "little") + (carried or 0).to_bytes(2, "little")
+    return out + bytes(carried or 0)
+
+
+def ch_raw(data):
+    return bytes([3]) + len(data).to_bytes(2, "little") + data
+
+
+CH_NOTHING, CH_CLOSE = bytes([3 | 4]), bytes([3 | 8])
+CHANNEL_RUNS = [
+    ch_send(64) + ch_verdict() + ch_reply(92) + CH_NOTHING + ch_send(64) + ch_verdict(same=True) + ch_reply(28),
+    ch_send(64) + ch_verdict(sent=False, error=True) + ch_send(64) + ch_verdict(identifier=0x4321),
+    ch_send(64) + ch_verdict(awaited=False, tag=9),
+    ch_send(64) + ch_verdict(resize=11),
+    ch_send(64) + ch_verdict(resize=13),
+    ch_verdict(awaited=False, tag=0),
+    ch_reply(327, 327),
+    ch_reply(328, 328),
+    ch_reply(20, 21),
+    ch_reply(0, 0),
+    ch_raw(b"\x05\x00"),
+    ch_raw(b""),
+    ch_raw(b"\x09" + bytes(11)),
+    ch_raw(bytes(600)),
+    ch_send(64) + CH_CLOSE + ch_send(8),
+    ch_send(255, big=True) + ch_send(252, big=True) + ch_verdict(),
+    ch_send(8) + ch_send(8, same_tag=True) + ch_verdict() + ch_verdict(same=True),
+    ch_send(8) * 65 + CH_NOTHING,
+    ch_send(0),
+]
+
+
+# The helper_serve target: the helper's end, the input the window and the network.
+HS_ADD = bytes([0])
+
+
+def hs_bad(kind):
+    return bytes([4 | kind << 3])
+
+
+def hs_request(pick=0, length=64, address=None, index=0, raw=None, size=None):
+    op = 1 | (8 if address is not None else 0) | (index & 3) << 4 | (0x80 if raw else 0) | (0x40 if size is not None else 0)
+    big = length >= 256
+    op |= 4 if big else 0
+    out = bytes([op, pick, length - (12 if big else 0)])
+    if address is not None:
+        out += bytes(address)
+    out += raw[:length].ljust(length, b"\0") if raw else bytes((i * 5) & 0xFF for i in range(length))
+    if size is not None:
+        out += bytes([size])
+    return out
+
+
+def hs_reply(pick=0, identifier=True, source=True, echo=True, options=0, extra=8, first=None, address=(198, 51, 100, 1)):
+    how = (1 if identifier else 0) | (2 if source else 0) | (4 if echo else 0) | options << 3 | (64 if first is not None else 0)
+    length = 20 + 4 * options + 8 + extra
+    datagram = bytearray(length)
+    if first is not None:
+        datagram[0] = first
+    return bytes([2, pick, how, extra]) + bytes(datagram) + bytes(address)
+
+
+def hs_drop(pick):
+    return bytes([3, pick])
+
+
+HELPER_RUNS = [
+    HS_ADD + hs_request() + hs_reply() + hs_reply(identifier=False) + hs_reply(source=False) + hs_reply(echo=False),
+    HS_ADD + hs_request() + hs_reply(options=10) + hs_reply(extra=255) + hs_reply(first=0x46) + hs_reply(first=0x65),
+    HS_ADD + HS_ADD + hs_request(0) + hs_request(1) + hs_reply(0) + hs_reply(1) + hs_drop(0) + hs_reply(1),
+    HS_ADD * 17 + hs_request(16) + hs_drop(3) + HS_ADD + hs_request(17),
+    HS_ADD + hs_request(index=2) + hs_request(index=3) + hs_request(address=(255, 255, 255, 255))
+    + hs_request(address=(223, 1, 2, 3)),
+    HS_ADD + hs_request() * 10,
+    HS_ADD + hs_request(length=7) + hs_request(length=267) + hs_request(raw=b"\x0d\x00"),
+    HS_ADD + hs_request(raw=b"\x08\x00\x00\x00"),
+    HS_ADD + hs_request(size=11),
+    HS_ADD + hs_request(size=0),
+    HS_ADD + hs_request(size=255),
+] + [HS_ADD + hs_bad(kind) for kind in (0, 16, 1, 2, 3, 4, 5, 13)]
+
+
 def main():
     for i, response in enumerate(RESPONSES):
         write("http_response", bytes([(0, 1, 7)[i % 3]]) + response)
@@ -308,6 +613,16 @@ def main():
         write("url_split", bytes([i % 8]) + url)
     for i, settings in enumerate(SETTINGS_FILES):
         write("ini_value", bytes([i % 4]) + settings)
+    for dump in ROUTE_DUMPS:
+        write("route_dump", dump)
+    for tables in PROC_TABLES:
+        write("proc_routes", tables)
+    for value in SETTINGS_VALUES:
+        write("settings_value", value)
+    for run in CHANNEL_RUNS:
+        write("channel_receive", run)
+    for run in HELPER_RUNS:
+        write("helper_serve", run)
 
 
 if __name__ == "__main__":

@@ -33,9 +33,8 @@ bool LinkUsable(int fd, const std::string &name)
 }
 
 // The main table, as /proc/net/route lists it.
-bool Ipv4DefaultRoute(int fd)
+bool Ipv4DefaultRoute(std::istream &routes, const std::function<bool(const std::string &)> &linkUsable)
 {
-    std::ifstream routes("/proc/net/route");
     std::string line;
     if (!routes || !std::getline(routes, line)) // the heading
         return false;
@@ -46,7 +45,7 @@ bool Ipv4DefaultRoute(int fd)
         int references = 0, use = 0, metric = 0;
         fields >> name >> std::hex >> destination >> gateway >> flags >> std::dec >> references >> use >>
             metric >> std::hex >> mask;
-        if (fields && destination == 0 && mask == 0 && (flags & RTF_UP) != 0 && LinkUsable(fd, name))
+        if (fields && destination == 0 && mask == 0 && (flags & RTF_UP) != 0 && linkUsable(name))
             return true;
     }
     return false;
@@ -55,10 +54,9 @@ bool Ipv4DefaultRoute(int fd)
 // The interfaces with a global IPv6 address in use, by name: not one still
 // being checked for duplicates (unless optimistic) or found a duplicate, as
 // the netlink reading decides. The file's scope 0 is global.
-std::set<std::string> GlobalIpv6Links()
+std::set<std::string> GlobalIpv6Links(std::istream &addresses)
 {
     std::set<std::string> links;
-    std::ifstream addresses("/proc/net/if_inet6");
     std::string line;
     while (std::getline(addresses, line)) {
         std::istringstream fields(line);
@@ -76,12 +74,10 @@ std::set<std::string> GlobalIpv6Links()
 // Every table, as /proc/net/ipv6_route lists them; the kernel's own
 // "no route" entry and unreachable, blackhole and prohibit routes carry
 // RTF_REJECT.
-bool Ipv6DefaultRoute(int fd)
+bool Ipv6DefaultRoute(std::istream &routes, std::istream &addresses,
+                      const std::function<bool(const std::string &)> &linkUsable)
 {
-    std::ifstream routes("/proc/net/ipv6_route");
-    if (!routes)
-        return false; // no IPv6 in this kernel
-    const std::set<std::string> global = GlobalIpv6Links();
+    const std::set<std::string> global = GlobalIpv6Links(addresses);
     const std::string anywhere(32, '0');
     std::string line;
     while (std::getline(routes, line)) {
@@ -91,7 +87,7 @@ bool Ipv6DefaultRoute(int fd)
         fields >> destination >> std::hex >> destinationLength >> source >> sourceLength >> gateway >> metric >>
             references >> use >> flags >> name;
         if (fields && destination == anywhere && destinationLength == 0 && (flags & RTF_UP) != 0 &&
-            (flags & RTF_REJECT) == 0 && global.count(name) != 0 && LinkUsable(fd, name))
+            (flags & RTF_REJECT) == 0 && global.count(name) != 0 && linkUsable(name))
             return true;
     }
     return false;
@@ -99,11 +95,24 @@ bool Ipv6DefaultRoute(int fd)
 
 } // namespace
 
+bool ProcRoutesLeadOut(std::istream &routes, std::istream *ipv6Routes, std::istream &ipv6Addresses,
+                       const std::function<bool(const std::string &)> &linkUsable)
+{
+    return Ipv4DefaultRoute(routes, linkUsable) ||
+           (ipv6Routes != nullptr && Ipv6DefaultRoute(*ipv6Routes, ipv6Addresses, linkUsable));
+}
+
 bool ReadProcRoutes()
 {
     // Any socket serves for the interface ioctl.
     const TSocketHandle fd(winsock::FdSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)));
-    return fd.Valid() && (Ipv4DefaultRoute(fd.Fd()) || Ipv6DefaultRoute(fd.Fd()));
+    if (!fd.Valid())
+        return false;
+    std::ifstream routes("/proc/net/route");
+    std::ifstream ipv6Routes("/proc/net/ipv6_route"); // none: no IPv6 in this kernel
+    std::ifstream ipv6Addresses("/proc/net/if_inet6");
+    return ProcRoutesLeadOut(routes, ipv6Routes ? &ipv6Routes : nullptr, ipv6Addresses,
+                             [&](const std::string &name) { return LinkUsable(fd.Fd(), name); });
 }
 
 } // namespace platform

@@ -34,6 +34,11 @@ public:
     // Opens a channel; without a helper that serves (on Windows: without
     // the right to a raw socket) there is none, and Send() fails.
     explicit TRawIcmpChannel(QObject *parent);
+#ifndef _WIN32
+    // A channel over `fd`, a socket already handed to a helper (or to what
+    // plays one in a test); it is the channel's from now on, -1: none.
+    TRawIcmpChannel(QObject *parent, int fd);
+#endif
     ~TRawIcmpChannel() override;
     TRawIcmpChannel(const TRawIcmpChannel &) = delete;
     TRawIcmpChannel &operator=(const TRawIcmpChannel &) = delete;

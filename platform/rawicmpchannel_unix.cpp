@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -25,7 +26,9 @@ constexpr std::size_t MaxAwaited = 64;
 
 static_assert(icmphelper::MaxMessage < TRawIcmpChannel::BufferSize);
 
-TRawIcmpChannel::TRawIcmpChannel(QObject *parent) : QObject(parent), FHandle(rawicmp::OpenChannel())
+TRawIcmpChannel::TRawIcmpChannel(QObject *parent) : TRawIcmpChannel(parent, rawicmp::OpenChannel()) {}
+
+TRawIcmpChannel::TRawIcmpChannel(QObject *parent, int fd) : QObject(parent), FHandle(fd)
 {
     if (FHandle < 0)
         return;
@@ -43,7 +46,8 @@ bool TRawIcmpChannel::Send(std::uint32_t tag, std::uint32_t address, std::span<c
     request.Length = static_cast<std::uint16_t>(icmp.size());
     request.Tag = tag;
     request.Address = address;
-    std::memcpy(request.Icmp, icmp.data(), icmp.size());
+    // Not memcpy: an empty span may have no data pointer at all.
+    std::copy(icmp.begin(), icmp.end(), request.Icmp);
     const std::size_t size = icmphelper::EchoRequestHeader + icmp.size();
     if (::send(static_cast<int>(FHandle), &request, size, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(size))
         return false;
