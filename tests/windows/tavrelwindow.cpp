@@ -30,8 +30,12 @@ const QHash<Control, TPlace> &Places()
         {Control::xping, {BoxPing, QRect(32, 221, 65, 20)}},
         {Control::xpingstop, {BoxPing, QRect(104, 221, 65, 20)}},
         {Control::StatusPanel0, {QRect(), QRect(0, 348, 50, 16)}},
-        {Control::StatusPanel1, {QRect(), QRect(50, 348, 70, 16)}},
-        {Control::StatusPanel2, {QRect(), QRect(120, 348, 70, 16)}},
+        // The clock's panel widens for a 12-hour format's longest time:
+        // read it up to the end of the empty panel's designed place.
+        {Control::StatusPanel1, {QRect(), QRect(50, 348, 140, 16)}},
+        // The empty panel moves along with the clock's: its designed right
+        // part stays inside it while the clock's panel grows by up to 20 px.
+        {Control::StatusPanel2, {QRect(), QRect(140, 348, 50, 16)}},
     };
     return places;
 }
