@@ -232,12 +232,23 @@ void TForm1::WireEvents()
     onMenu(Beenden1, &TForm1::Beenden1Click);
     onMenu(Info1, &TForm1::Info1Click);
 
-    // On the echo-function way PingPing runs inside SendPing, whose caller
-    // (TimerTimer) is guarded; on the raw-socket way the engine calls it from
-    // its socket notification and hands what escapes to the exception display.
+    // The engine reports from the event loop (a lookup's answer, an echo
+    // function's answer, a raw socket's notification) and hands what
+    // escapes PingPing to the exception display.
     Ping->OnPing = [this](QObject *sender, std::int32_t status, std::int32_t ip,
                           std::int32_t roundtime) { PingPing(sender, status, ip, roundtime); };
     Ping->HandleException = [](const std::exception &e) { ShowException(e); };
+    // Queued: the next tick's request starts after the engine has left the
+    // notification that ended the last one.
+    connect(
+        Ping, &TPing::Idle, this,
+        [this] {
+            if (!FPingTickDue || !Timer->isActive())
+                return;
+            FPingTickDue = false;
+            CallHandler([this] { TimerTimer(Timer); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::ShowCentered()

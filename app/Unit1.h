@@ -153,6 +153,9 @@ private:
     std::unique_ptr<WaitCursor> FHostToIPCursor;
     std::unique_ptr<TLocalIPLookup> FLocalIP;
     std::unique_ptr<platform::TBackgroundCall> FMacAddress;
+    // A ping tick came while the last one's work was still under way: it
+    // is made up as soon as that is over, as a tick held up would be.
+    bool FPingTickDue = false;
 };
 
 // Examples that the input hints offer: a host name for "Host to IP", an

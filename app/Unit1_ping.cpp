@@ -34,12 +34,19 @@ void TForm1::xpingClick(QObject *)
 
 void TForm1::xpingstopClick(QObject *)
 {
+    FPingTickDue = false;
     Ping->Stop();
     Timer->stop();
 }
 
 void TForm1::TimerTimer(QObject *Sender)
 {
+    // One request's lookup, or its answer on the echo-function way, at a
+    // time: the engine tells when it is ready again (see WireEvents).
+    if (Ping->Busy()) {
+        FPingTickDue = true;
+        return;
+    }
     try {
         Ping->SendPing();
     } catch (const EICMPError &) {

@@ -2,6 +2,7 @@
 
 #include "icmpwire/icmpwire.h"
 #include "ping/ip_misc.h"
+#include "platform/backgroundcall.h"
 #include "platform/icmpdll.h"
 #include "platform/rawicmpchannel.h"
 #include "platform/rawicmphelper.h"
@@ -86,25 +87,37 @@ std::int32_t HourMilliseconds()
 
 // --- TICMP -------------------------------------------------------------
 
-TICMP::TICMP(QObject *owner) : QObject(owner), FIcmpHandle(INVALID_HANDLE_VALUE) {}
+TICMP::TICMP(QObject *owner) : QObject(owner) {}
 
-TICMP::~TICMP()
-{
-    if (FIcmpHandle != INVALID_HANDLE_VALUE)
-        icmpdll::IcmpCloseHandle(FIcmpHandle);
-}
+TICMP::~TICMP() = default;
 
 void TICMP::SendPing()
 {
     FStopped = false;
-    FReplySize = static_cast<std::int32_t>(EchoReplyBufferSize(FBlocksize));
-    FAddress = ResolveHostAddr(FHostname);
+    FLookup = ResolveHostAddr(FHostname);
+    if (FLookup->Finished()) {
+        FAddress = FLookup->Address();
+        AddressKnown();
+        return;
+    }
+    connect(FLookup.get(), &THostAddrLookup::Done, this, [this] {
+        FAddress = FLookup->Address();
+        Guarded([this] { AddressKnown(); });
+    });
+}
+
+void TICMP::Stop()
+{
+    FStopped = true;
+    // Its answer would lead to no request: let it go.
+    if (Resolving())
+        FLookup.reset();
 }
 
 void TICMP::OpenEchoHandle()
 {
-    if (FIcmpHandle == INVALID_HANDLE_VALUE)
-        FIcmpHandle = icmpdll::IcmpCreateFile();
+    if (!FIcmpHandle || FIcmpHandle->Get() == INVALID_HANDLE_VALUE)
+        FIcmpHandle = std::make_shared<const TEchoHandle>();
 }
 
 bool TICMP::OpenRawSocket()
@@ -129,9 +142,13 @@ std::optional<std::uint16_t> TICMP::Identifier() const
 
 void TICMP::Readable()
 {
-    // Called from the event loop: an exception must not unwind through it.
+    Guarded([this] { SocketReadable(); });
+}
+
+void TICMP::Guarded(const std::function<void()> &step)
+{
     try {
-        SocketReadable();
+        step();
     } catch (const std::exception &e) {
         if (!HandleException)
             throw;
@@ -152,51 +169,106 @@ TPing::TPing(QObject *owner) : TICMP(owner), FExpiry(new QTimer(this))
     connect(FExpiry, &QTimer::timeout, this, &TPing::ExpirePending);
 }
 
+// What an echo-function request came to, written by its waiting thread.
+struct TPing::TEchoOutcome {
+    icmpdll::IPAddr Address = 0; // where the request went
+    icmpdll::DWORD Replies = 0;
+    icmpdll::ICMP_ECHO_REPLY Record{};
+};
+
+// A request still waiting goes on alone, with what it holds.
+TPing::~TPing() = default;
+
 void TPing::SendPing()
 {
+    if (Busy())
+        return;
+    FWay = ChooseWay();
     TICMP::SendPing();
+}
+
+TPing::TWay TPing::ChooseWay()
+{
     switch (IcmpAccess) {
     case IcmpByEchoFunctions:
-        SendByEchoFunctions();
-        break;
+        return TWay::EchoFunctions;
     case IcmpByRawSocket:
     case IcmpByRawSocketEchoLoaded:
     case IcmpByRawSocketNoEcho:
-        SendByRawSocket();
+        if (OpenRawSocket())
+            return TWay::RawSocket;
+        // The helper has ended and no new one serves (it is started again
+        // at most once a minute): the ping socket, where it may be opened.
+        if (LoadIcmpDll())
+            return TWay::EchoFunctions;
         break;
     default:
-        throw EICMPError(QStringLiteral("No ICMP available"));
+        break;
     }
-    emit TalliesChanged();
+    throw EICMPError(QStringLiteral("No ICMP available"));
+}
+
+void TPing::AddressKnown()
+{
+    if (!FStopped) {
+        if (FWay == TWay::EchoFunctions)
+            SendByEchoFunctions();
+        else
+            SendByRawSocket();
+    }
+    if (!Busy())
+        emit Idle();
 }
 
 void TPing::SendByEchoFunctions()
 {
     OpenEchoHandle();
-    const std::vector<std::uint8_t> request(FBlocksize, Fill);
     FReplySize = static_cast<std::int32_t>(EchoReplyBufferSize(FBlocksize));
-    std::vector<std::uint8_t> reply(static_cast<std::size_t>(FReplySize));
-    icmpdll::IP_OPTION_INFORMATION options{};
-    options.Ttl = FTimeToLive;
-    if (FStopped)
-        return;
-
     ++FSent;
-    const icmpdll::DWORD replies =
-        icmpdll::IcmpSendEcho(FIcmpHandle, FAddress, request.data(), FBlocksize, &options, reply.data(),
-                              static_cast<icmpdll::DWORD>(reply.size()), FTimeout);
-    if (replies != 1) {
+    FEchoWaiting = true;
+    FEchoAwaited = true;
+    FEchoRun = FRun;
+    // IcmpSendEcho waits for the answer on the calling thread: it gets a
+    // thread of its own, holding all it needs, the handle included.
+    auto outcome = std::make_shared<TEchoOutcome>();
+    outcome->Address = FAddress;
+    FEchoCall = std::make_unique<platform::TBackgroundCall>(
+        [outcome, handle = FIcmpHandle, address = outcome->Address, blocksize = FBlocksize, ttl = FTimeToLive,
+         timeout = FTimeout, replySize = FReplySize] {
+            const std::vector<std::uint8_t> request(blocksize, Fill);
+            std::vector<std::uint8_t> reply(static_cast<std::size_t>(replySize));
+            icmpdll::IP_OPTION_INFORMATION options{};
+            options.Ttl = ttl;
+            outcome->Replies = icmpdll::IcmpSendEcho(handle->Get(), address, request.data(), blocksize, &options,
+                                                     reply.data(), static_cast<icmpdll::DWORD>(reply.size()),
+                                                     timeout);
+            if (outcome->Replies == 1)
+                std::memcpy(&outcome->Record, reply.data(), sizeof outcome->Record);
+        });
+    connect(FEchoCall.get(), &platform::TBackgroundCall::Done, this, [this, outcome] {
+        FEchoWaiting = false;
+        Guarded([this, outcome] { EchoAnswered(*outcome); });
+        emit TalliesChanged();
+        emit Idle();
+    });
+    emit TalliesChanged();
+}
+
+void TPing::EchoAnswered(const TEchoOutcome &outcome)
+{
+    FEchoAwaited = false;
+    if (outcome.Replies != 1) {
         if (OnPing)
-            OnPing(this, TimedOut, static_cast<std::int32_t>(FAddress), 0);
+            OnPing(this, TimedOut, static_cast<std::int32_t>(outcome.Address), 0);
         return;
     }
-    icmpdll::ICMP_ECHO_REPLY record;
-    std::memcpy(&record, reply.data(), sizeof record);
+    const icmpdll::ICMP_ECHO_REPLY &record = outcome.Record;
     if (OnPing)
         OnPing(this, static_cast<std::int32_t>(record.Status), static_cast<std::int32_t>(record.Address),
                static_cast<std::int32_t>(record.RoundTripTime));
-    // Every answer that got its round-trip line counts, whoever sent it.
-    if (record.Status == IP_SUCCESS) {
+    // Every answer that got its round-trip line counts, whoever sent it; one
+    // to a request of an earlier run gets its line only.
+    if (record.Status == IP_SUCCESS && FEchoRun == FRun) {
         ++FReceived;
         AddRoundTrip(static_cast<std::int32_t>(record.RoundTripTime));
     }
@@ -204,19 +276,10 @@ void TPing::SendByEchoFunctions()
 
 void TPing::SendByRawSocket()
 {
-    if (!OpenRawSocket()) {
-        // The helper has ended and no new one serves (it is started again
-        // at most once a minute): the ping socket, where it may be opened.
-        if (!LoadIcmpDll())
-            throw EICMPError(QStringLiteral("No ICMP available"));
-        SendByEchoFunctions();
-        return;
-    }
-    if (FStopped)
-        return;
     ++FSent;
     SendEchoRequest();
     ScheduleExpiry();
+    emit TalliesChanged();
 }
 
 void TPing::SendEchoRequest()
@@ -352,6 +415,8 @@ TPingFigures TPing::Figures() const
     figures.Sent = FSent;
     figures.Received = FReceived;
     figures.Pending = FPending.Waiting(TPendingRequests::Clock::now(), std::chrono::milliseconds(FTimeout));
+    if (FEchoWaiting && FEchoAwaited)
+        ++figures.Pending;
     figures.Duplicates = FDuplicates;
     figures.MinTime = FMinTime;
     figures.MaxTime = FMaxTime;
@@ -367,6 +432,8 @@ void TPing::ResetTallies()
     FMaxTime = 0;
     FMinTime.reset();
     FSumTime = 0;
+    ++FRun;
+    FEchoAwaited = false;
     FPending.StartRun();
     FExpiry->stop();
     emit TalliesChanged();
@@ -375,6 +442,7 @@ void TPing::ResetTallies()
 void TPing::Stop()
 {
     TICMP::Stop();
+    FEchoAwaited = false;
     FPending.StopWaiting();
     FExpiry->stop();
     emit TalliesChanged();

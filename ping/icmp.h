@@ -3,6 +3,8 @@
 // The ICMP echo engine: one echo request per SendPing, through the raw ICMP
 // socket or the echo functions, as the start-up probe found ICMP reachable.
 
+#include "ping/echohandle.h"
+#include "ping/ip_misc.h"
 #include "ping/pendingrequests.h"
 #include "ping/pingfigures.h"
 #include "platform/Exception.h"
@@ -14,11 +16,15 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
 class QTimer;
 class TRawIcmpChannel;
+namespace platform {
+class TBackgroundCall;
+}
 
 // Reports one outcome: status 0 for an answer (ip = who answered, roundtime
 // in ms), otherwise an echo status (ip = target, roundtime 0 for a time-out).
@@ -76,8 +82,12 @@ public:
     TICMP(const TICMP &) = delete;
     TICMP &operator=(const TICMP &) = delete;
 
+    // Starts the lookup of Hostname; AddressKnown() follows once FAddress
+    // holds its answer, at once for a dotted address, else from the event
+    // loop: a slow resolver never holds the caller.
     virtual void SendPing();
-    virtual void Stop() { FStopped = true; }
+    // No request follows from a lookup still under way.
+    virtual void Stop();
 
     std::uint32_t Timeout() const { return FTimeout; }
     void SetTimeout(std::uint32_t value) { FTimeout = value; }
@@ -104,6 +114,13 @@ public:
     std::function<void(const std::exception &)> HandleException;
 
 protected:
+    // The host's address is in FAddress; nothing follows by default.
+    virtual void AddressKnown() {}
+    // A lookup is under way.
+    bool Resolving() const { return FLookup != nullptr && !FLookup->Finished(); }
+    // Runs `step` from the event loop: an exception must not unwind through
+    // it, so it goes to HandleException where one is assigned.
+    void Guarded(const std::function<void()> &step);
     // The raw socket has a message waiting; this reads and drops it.
     virtual void SocketReadable();
     void OpenEchoHandle();
@@ -112,7 +129,9 @@ protected:
     // where that may be done.
     bool OpenRawSocket();
 
-    icmpdll::HANDLE FIcmpHandle;
+    // Shared with a request waiting on another thread, which may outlive
+    // the engine.
+    std::shared_ptr<const TEchoHandle> FIcmpHandle;
     // The raw socket, opened at the first raw request; a child.
     TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;
@@ -126,6 +145,8 @@ protected:
 
 private:
     void Readable();
+
+    std::unique_ptr<THostAddrLookup> FLookup;
 };
 
 class TPing : public TICMP
@@ -137,11 +158,18 @@ class TPing : public TICMP
     Q_PROPERTY(QString Hostname READ Hostname WRITE SetHostname)
 public:
     explicit TPing(QObject *owner);
+    ~TPing() override;
 
+    // One request per call, each tick's work at a time: while the host's
+    // lookup, or on the echo-function way the answer, is awaited, a call
+    // starts nothing (Busy), and Idle() follows when that work is over.
+    // Raises EICMPError when ICMP cannot be reached at all.
     void SendPing() override;
     // Also ends the wait for the run's unanswered raw requests: from now on
-    // they count as lost, until an answer still comes.
+    // they count as lost, until an answer still comes. A request whose
+    // answer is awaited on the echo-function way still gets its outcome.
     void Stop() override;
+    bool Busy() const { return Resolving() || FEchoWaiting; }
 
     TPingEvent OnPing;
 
@@ -163,12 +191,20 @@ public:
 signals:
     // A tally changed, or a request stopped being awaited.
     void TalliesChanged();
+    // The work of a SendPing that found the engine Busy is over.
+    void Idle();
 
 protected:
+    void AddressKnown() override;
     void SocketReadable() override;
 
 private:
+    enum class TWay : std::uint8_t { EchoFunctions, RawSocket };
+    struct TEchoOutcome;
+
+    TWay ChooseWay();
     void SendByEchoFunctions();
+    void EchoAnswered(const TEchoOutcome &outcome);
     void SendByRawSocket();
     void SendEchoRequest();
     void ReadEchoReply(std::span<const std::uint8_t> datagram);
@@ -186,4 +222,16 @@ private:
     // one still awaited runs out.
     TPendingRequests FPending;
     QTimer *FExpiry = nullptr;
+
+    TWay FWay = TWay::EchoFunctions;
+    // Each run's number, so that an echo-function answer that comes after
+    // a new Start counts in no run's tallies.
+    std::uint32_t FRun = 0;
+    // The echo-function request waiting for its answer on its own thread:
+    // whether there is one, its run, and whether it is still awaited (a
+    // Stop ends that, as for raw requests).
+    std::unique_ptr<platform::TBackgroundCall> FEchoCall;
+    bool FEchoWaiting = false;
+    std::uint32_t FEchoRun = 0;
+    bool FEchoAwaited = false;
 };

@@ -1,8 +1,9 @@
 #include "ping/ip_misc.h"
 
-#include "platform/hostentry.h"
+#include "platform/hostlookup.h"
+#include "platform/winsock.h"
 
-#include <exception>
+#include <vector>
 
 bool SocketsStarted = false;
 
@@ -24,24 +25,34 @@ void CleanupSockets()
     winsock::WSACleanup();
 }
 
-std::uint32_t ResolveHostAddr(const QString &name)
+THostAddrLookup::THostAddrLookup(const QString &name) : FAddress(winsock::INADDR_NONE_VALUE)
 {
-    constexpr std::uint32_t None = winsock::INADDR_NONE_VALUE;
-    if (name.isEmpty())
-        return None;
-    try {
-        const QByteArray text = name.toLocal8Bit();
-        // A name with a NUL in it would be cut short by the C calls below
-        // and become another host's name.
-        if (text.contains('\0'))
-            return None;
-        const std::uint32_t dotted = winsock::inet_addr(text.constData());
-        if (dotted != None)
-            return dotted;
-        const std::vector<std::uint32_t> addresses =
-            winsock::HostEntryAddresses(winsock::gethostbyname(text.constData()));
-        return addresses.empty() ? None : addresses.front();
-    } catch (const std::exception &) {
-        return None;
+    const QByteArray text = name.toLocal8Bit();
+    // An empty name, or one with a NUL in it (the C calls would cut it short
+    // into another host's name), has no address; the lookup tells so.
+    if (!text.isEmpty() && !text.contains('\0')) {
+        if (const std::uint32_t dotted = winsock::inet_addr(text.constData()); dotted != winsock::INADDR_NONE_VALUE) {
+            FAddress = dotted;
+        } else {
+            FLookup = std::make_unique<THostLookup>(text.toStdString());
+            if (!FLookup->Finished()) {
+                connect(FLookup.get(), &THostLookup::Done, this, [this] {
+                    const std::vector<std::uint32_t> addresses = FLookup->Addresses();
+                    if (!addresses.empty())
+                        FAddress = addresses.front();
+                    FFinished = true;
+                    emit Done();
+                });
+                return;
+            }
+        }
     }
+    FFinished = true;
+}
+
+THostAddrLookup::~THostAddrLookup() = default;
+
+std::unique_ptr<THostAddrLookup> ResolveHostAddr(const QString &name)
+{
+    return std::make_unique<THostAddrLookup>(name);
 }

@@ -220,6 +220,15 @@ struct Events {
     }
 };
 
+// One request, as a tick of the window sends it: SendPing, then the wait
+// until the engine is ready for the next (the host's lookup, and on the
+// echo-function way the answer, are over). False when it never gets there.
+inline bool SendAndSettle(TPing &ping, int timeoutMs = 20000)
+{
+    ping.SendPing();
+    return QTest::qWaitFor([&] { return !ping.Busy(); }, timeoutMs);
+}
+
 // Fills in the checksum of the ICMP message `m`.
 inline void WriteChecksum(QByteArray &m)
 {

@@ -416,7 +416,7 @@ private slots:
         ping.SetTimeout(1500);
         QElapsedTimer took;
         took.start();
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
         QCOMPARE(events.All.size(), std::size_t(1));
         QCOMPARE(events.All[0].status, status);
         QCOMPARE(events.All[0].ip, QString::fromLatin1(pingnet::PeerAddress));

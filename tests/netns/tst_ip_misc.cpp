@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
@@ -14,8 +15,11 @@ class TestIpMisc : public QObject
 
     static QString Resolve(const QString &name)
     {
-        const std::uint32_t address = ResolveHostAddr(name);
-        return QHostAddress(qFromBigEndian(address)).toString();
+        const std::unique_ptr<THostAddrLookup> lookup = ResolveHostAddr(name);
+        QSignalSpy done(lookup.get(), &THostAddrLookup::Done);
+        if (!lookup->Finished() && !done.wait(10000))
+            return QStringLiteral("no answer");
+        return QHostAddress(qFromBigEndian(lookup->Address())).toString();
     }
 
 private slots:
@@ -24,24 +28,29 @@ private slots:
 
     void resolve_data()
     {
+        // Whether the answer is there at once: only a name goes to the
+        // resolver, and that always off the caller's thread.
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
-        QTest::newRow("empty") << "" << "255.255.255.255";
-        QTest::newRow("dotted, no lookup") << "10.1.2.3" << "10.1.2.3";
-        QTest::newRow("short dotted form") << "127.1" << "127.0.0.1";
-        QTest::newRow("name from hosts") << "pinghost" << "10.20.30.40";
-        QTest::newRow("first of several") << "multi" << "10.0.0.1";
-        QTest::newRow("blanks are kept") << " pinghost" << "255.255.255.255";
-        QTest::newRow("unknown") << "nowhere.invalid" << "255.255.255.255";
-        QTest::newRow("all ones") << "255.255.255.255" << "255.255.255.255";
-        QTest::newRow("NUL inside") << QStringLiteral("pinghost%1x").arg(QChar(0)) << "255.255.255.255";
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("empty") << "" << "255.255.255.255" << true;
+        QTest::newRow("dotted, no lookup") << "10.1.2.3" << "10.1.2.3" << true;
+        QTest::newRow("short dotted form") << "127.1" << "127.0.0.1" << true;
+        QTest::newRow("name from hosts") << "pinghost" << "10.20.30.40" << false;
+        QTest::newRow("first of several") << "multi" << "10.0.0.1" << false;
+        QTest::newRow("blanks are kept") << " pinghost" << "255.255.255.255" << false;
+        QTest::newRow("unknown") << "nowhere.invalid" << "255.255.255.255" << false;
+        QTest::newRow("all ones") << "255.255.255.255" << "255.255.255.255" << false;
+        QTest::newRow("NUL inside") << QStringLiteral("pinghost%1x").arg(QChar(0)) << "255.255.255.255" << true;
     }
     void resolve()
     {
         QFETCH(QString, name);
         QFETCH(QString, address);
+        QFETCH(bool, atOnce);
         netns::SetHosts("127.0.0.1 localhost\n10.20.30.40 pinghost\n10.0.0.1 multi\n10.0.0.2 multi\n"
                         "10.99.99.99 dotted 10.1.2.3\n");
+        QCOMPARE(ResolveHostAddr(name)->Finished(), atOnce);
         QCOMPARE(Resolve(name), address);
     }
 

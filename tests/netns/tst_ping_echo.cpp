@@ -12,7 +12,8 @@ using pingnet::Events;
 using pingnet::Net;
 
 // The echo-function way: no CAP_NET_RAW, ping sockets opened to every group
-// in this namespace. Each SendPing waits for its one outcome.
+// in this namespace. Each request waits for its one outcome off the
+// caller's thread.
 class TestPingEcho : public QObject
 {
     Q_OBJECT
@@ -30,9 +31,9 @@ private slots:
         TPing ping(nullptr);
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
-        ping.SendPing();
-        ping.SendPing();
-        QCOMPARE(events.All.size(), std::size_t(2)); // inside SendPing
+        QVERIFY(pingnet::SendAndSettle(ping));
+        QVERIFY(pingnet::SendAndSettle(ping));
+        QCOMPARE(events.All.size(), std::size_t(2));
         for (const auto &e : events.All) {
             QCOMPARE(e.sender, &ping);
             QCOMPARE(e.status, 0);
@@ -75,7 +76,7 @@ private slots:
         ping.SetHostname(host);
         ping.SetTimeout(400);
         ping.SetTimeToLive(std::uint8_t(timeToLive));
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
         QCOMPARE(events.All.size(), std::size_t(1));
         QCOMPARE(events.All[0].status, status);
         QCOMPARE(events.All[0].ip, ip);
@@ -108,7 +109,7 @@ private slots:
         ping.SetHostname(pingnet::PeerAddress);
         ping.SetBlocksize(std::uint8_t(blocksize));
         ping.SetTimeToLive(std::uint8_t(timeToLive));
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
         QCOMPARE(events.All.size(), std::size_t(1));
         QCOMPARE(events.All[0].status, 0);
         const QList<QByteArray> requests = Net::Requests(log);
@@ -132,7 +133,7 @@ private slots:
         TPing ping(nullptr);
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
         QCOMPARE(events.All.size(), std::size_t(1));
         QCOMPARE(events.All[0].status, 0);
         QVERIFY2(events.All[0].roundtime >= 300 && events.All[0].roundtime < 450,
@@ -150,12 +151,12 @@ private slots:
         ping.OnPing = events.Handler();
         ping.SetHostname(pingnet::PeerAddress);
         ping.SetTimeout(300);
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
         QCOMPARE(events.All.back().status, 11010);
         // The late answer to the first request is not taken for the second's.
         QTest::qWait(400);
         ping.SetTimeout(1000);
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
         QCOMPARE(events.All.size(), std::size_t(2));
         QCOMPARE(events.All[1].status, 0);
         QVERIFY2(events.All[1].roundtime >= 600, qPrintable(QString::number(events.All[1].roundtime)));
@@ -167,8 +168,8 @@ private slots:
         TPing ping(nullptr);
         ping.OnPing = events.Handler();
         ping.SetHostname(QStringLiteral("127.0.0.1"));
-        ping.SendPing();
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
+        QVERIFY(pingnet::SendAndSettle(ping));
         QTest::qWait(200);
         QCOMPARE(events.All.size(), std::size_t(2));
         QCOMPARE(events.All[1].status, 0);
@@ -180,21 +181,25 @@ private slots:
         TPing ping(nullptr);
         ping.SetHostname(QStringLiteral("127.0.0.1"));
         ping.Stop();
-        ping.SendPing(); // a Stop before does not hold back the next ping
+        QVERIFY(pingnet::SendAndSettle(ping)); // a Stop before does not hold back the next ping
         QCOMPARE(ping.Sent(), 1);
         QCOMPARE(ping.Received(), 1);
     }
 
-    void exceptionFromOnPingLeavesSendPing()
+    void exceptionFromOnPingGoesToTheHandler()
     {
         TPing ping(nullptr);
         ping.SetHostname(QStringLiteral("127.0.0.1"));
         ping.OnPing = [](QObject *, std::int32_t, std::int32_t, std::int32_t) {
             throw EICMPError(QStringLiteral("raised in OnPing"));
         };
-        QVERIFY_THROWS_EXCEPTION(EICMPError, ping.SendPing());
+        QStringList raised;
+        ping.HandleException = [&](const std::exception &e) { raised << QString::fromUtf8(e.what()); };
+        QVERIFY(pingnet::SendAndSettle(ping));
+        QCOMPARE(raised, QStringList{QStringLiteral("raised in OnPing")});
         QCOMPARE(ping.Sent(), 1);
         QCOMPARE(ping.Received(), 0); // the tally comes after the event
+        QCOMPARE(ping.Figures().Pending, 0);
     }
 
     void echoFunctionsRefuseWhatDoesNotFit()

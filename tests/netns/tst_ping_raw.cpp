@@ -176,8 +176,8 @@ private slots:
         TPing ping(nullptr);
         ping.OnPing = events.Handler();
         ping.SetHostname(host);
-        ping.SendPing();
-        ping.SendPing();
+        QVERIFY(pingnet::SendAndSettle(ping));
+        QVERIFY(pingnet::SendAndSettle(ping));
         QTest::qWait(700);
         QVERIFY(events.All.empty());
         QCOMPARE(ping.Sent(), 2);
