@@ -95,7 +95,10 @@ TForm1::TForm1()
 
 TForm1::~TForm1() = default;
 
-bool TForm1::Waiting() const { return FIPToHost || FHostToIP || FLocalIP || FMacAddress; }
+bool TForm1::Waiting() const
+{
+    return FIPToHost || FHostToIP || FLocalIP || FMacAddress || NMHTTP1->Busy() || StunClient1->Busy();
+}
 
 int TForm1::S(int designPixels) const { return qRound(designPixels * FScale); }
 
@@ -238,6 +241,9 @@ void TForm1::WireEvents()
     Ping->OnPing = [this](QObject *sender, std::int32_t status, std::int32_t ip,
                           std::int32_t roundtime) { PingPing(sender, status, ip, roundtime); };
     Ping->HandleException = [](const std::exception &e) { ShowException(e); };
+    connect(NMHTTP1, &TNMHTTP::Finished, this, [this] { CallHandler([this] { ShowFetchedAddress(); }); });
+    connect(StunClient1, &TStunClient::Finished, this,
+            [this](std::optional<quint32> address) { CallHandler([this, address] { ShowStunAnswer(address); }); });
     // Queued: the next tick's request starts after the engine has left the
     // notification that ended the last one.
     connect(
@@ -273,8 +279,13 @@ void TForm1::Beenden1Click(QObject *) { close(); }
 void TForm1::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        // A closed window shows no more answers: the public address's
+        // search is let go (its thread, if any, ends alone).
+        NMHTTP1->Abandon();
+        StunClient1->Abandon();
         emit Closed();
+    }
 }
 
 void TForm1::Info1Click(QObject *)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -138,6 +139,10 @@ private:
     void ShowIPToHost(const TWinshoeLookup &question);
     void ShowHostToIP(const TWinshoeLookup &question);
     void ShowLocalIP(const TLocalIPLookup &lookup);
+    // The public address's answers, from the web service or STUN.
+    void ShowFetchedAddress();
+    void ShowFetchedBody();
+    void ShowStunAnswer(std::optional<quint32> address);
 
     double FScale = 1.0;
 

@@ -6,13 +6,11 @@
 #include "app/messages.h"
 #include "lookup/Winshoes.h"
 #include "public_address/bodytext.h"
-#include "public_address/httperrors.h"
 #include "public_address/NMHTTP.h"
 #include "public_address/settings.h"
 #include "public_address/stunclient.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 namespace {
 
@@ -36,32 +34,43 @@ void TForm1::lxButton6Click(QObject *)
                         UserSettingsFileHint());
             return;
         }
-        const TStunAnswer answer = StunClient1->Ask(servers);
-        if (answer.Abandoned)
-            return; // the program is ending
-        if (!answer.Address) {
+        // The answer comes to ShowStunAnswer.
+        if (!StunClient1->Ask(servers))
             ShowErrorMessage(FailureText);
-            return;
-        }
-        Memo1->SetText(TWinshoe::FormatDottedQuad(*answer.Address));
-        Edit10->setText(Memo1->Text());
         return;
     }
 
-    const QPointer<TForm1> self(this);
     const QString url = QStringLiteral("http://") + host + QStringLiteral("/hcounter/ip.php");
     Memo1->SetText(QString());
+    // The answer comes to ShowFetchedAddress.
     try {
         NMHTTP1->Get(url);
-    } catch (const EHTTPAborted &) {
-        return; // the program is ending
     } catch (const std::exception &) {
-        if (self.isNull())
-            return;
         ShowErrorMessage(FailureText);
+        ShowFetchedBody();
     }
-    if (self.isNull())
-        return;
+}
+
+void TForm1::ShowFetchedAddress()
+{
+    if (NMHTTP1->Error())
+        ShowErrorMessage(FailureText);
+    ShowFetchedBody();
+}
+
+void TForm1::ShowFetchedBody()
+{
+    // What arrived is shown also after a failure.
     Memo1->SetText(BodyText(NMHTTP1->Body));
+    Edit10->setText(Memo1->Text());
+}
+
+void TForm1::ShowStunAnswer(std::optional<quint32> address)
+{
+    if (!address) {
+        ShowErrorMessage(FailureText);
+        return;
+    }
+    Memo1->SetText(TWinshoe::FormatDottedQuad(*address));
     Edit10->setText(Memo1->Text());
 }

@@ -12,6 +12,7 @@
 #include "tests/support/formfixture.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -44,7 +45,9 @@ private slots:
             for (int i = 0; i < Rounds; ++i) {
                 QElapsedTimer t;
                 t.start();
+                QSignalSpy done(&client, &TNMHTTP::Finished);
                 client.Get(QString::fromLatin1(ServiceUrl()));
+                QVERIFY(done.wait(30000));
                 ms.push_back(t.nsecsElapsed() / 1e6);
             }
             std::printf("fetch of a short page, median of %d: %.2f ms\n", Rounds, Median(ms));
@@ -60,7 +63,10 @@ private slots:
             for (int i = 0; i < Rounds; ++i) {
                 QElapsedTimer t;
                 t.start();
-                QVERIFY(stun.Ask(servers).Address.has_value());
+                QSignalSpy done(&stun, &TStunClient::Finished);
+                QVERIFY(stun.Ask(servers));
+                QVERIFY(done.count() == 1 || done.wait(10000));
+                QVERIFY(done.front().front().value<std::optional<quint32>>().has_value());
                 stunMs.push_back(t.nsecsElapsed() / 1e6);
             }
             std::printf("STUN search with one server, median of %d: %.2f ms (%.2f of the fetch)\n", Rounds,
@@ -76,7 +82,9 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;
                 t.start();
+                QSignalSpy done(f.Form->NMHTTP1, &TNMHTTP::Finished);
                 f.Form->NMHTTP1->Get(QString::fromLatin1(ServiceUrl()));
+                QVERIFY(done.wait(30000));
                 fetch.push_back(t.nsecsElapsed() / 1e6);
                 f.Form->Edit10->clear();
                 t.restart();

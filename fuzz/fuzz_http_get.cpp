@@ -9,7 +9,7 @@
 #include "public_address/httperrors.h"
 #include "public_address/httplimits.h"
 #include "public_address/httpstatus.h"
-#include "public_address/NMHTTP.h"
+#include "public_address/httpfetch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -62,7 +62,7 @@ void CheckRequest(const QByteArray &head, bool viaProxy, const QByteArray &cooki
 class TScriptedStream final : public THttpStream
 {
 public:
-    TScriptedStream(TScript &script, const TNMHTTP &client) : FScript(script), FClient(client) {}
+    TScriptedStream(TScript &script, const THttpClientState &client) : FScript(script), FClient(client) {}
 
     quint32 Resolve(const QByteArray &host) override
     {
@@ -106,18 +106,19 @@ public:
 
 private:
     TScript &FScript;
-    const TNMHTTP &FClient;
+    const THttpClientState &FClient;
     QByteArray FResponse;
     qsizetype FAt = 0;
     int FSent = 0;
     bool FLast = false;
 };
 
-void Fetch(TNMHTTP &client, TScript &script)
+void Fetch(THttpFetch &fetch, TScript &script)
 {
+    const THttpClientState &client = fetch.State;
     script.exchanges = 0;
     try {
-        client.Get(QString::fromLatin1(ServiceUrl));
+        fetch.Get(ServiceUrl);
         FUZZ_CHECK(script.exchanges >= 1);
     } catch (const Exception &e) {
         FUZZ_CHECK(!e.Message().isEmpty());
@@ -159,15 +160,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at = cut + Separator.size();
     }
 
-    TNMHTTP client(nullptr);
+    THttpFetch fetch{THttpClientState{}};
     if (data[1] & 8) {
-        client.Proxy = "10.0.0.2";
-        client.ProxyPort = 3128;
+        fetch.State.Proxy = "10.0.0.2";
+        fetch.State.ProxyPort = 3128;
     }
-    client.SetStreamMakerForTesting([&script, &client](TSocketHandle) {
-        return std::make_unique<TScriptedStream>(script, client);
-    });
-    Fetch(client, script);
-    Fetch(client, script);
+    fetch.MakeStream = [&script, &fetch](TSocketHandle) {
+        return std::make_unique<TScriptedStream>(script, fetch.State);
+    };
+    Fetch(fetch, script);
+    Fetch(fetch, script);
     return 0;
 }

@@ -4,7 +4,11 @@
 #include "platform/hostentry.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 THostAnswer AnswerFromEntry(const winsock::HOSTENT *entry, std::int32_t error)
 {
@@ -38,11 +42,60 @@ THostAnswer ResolveWithSocketLibrary(const THostQuery &query)
     return answer;
 }
 
+namespace {
+
+// A name the C calls would cut short into another, or none at all.
+bool Unreadable(const THostQuery &query)
+{
+    return query.Kind == THostQuery::TKind::Name &&
+           (query.Name.empty() || query.Name.find('\0') != std::string::npos);
+}
+
+THostAnswer NotFound()
+{
+    THostAnswer answer;
+    answer.Error = WSAHOST_NOT_FOUND;
+    return answer;
+}
+
+} // namespace
+
+std::optional<THostAnswer> ResolveWithin(THostQuery query, std::chrono::milliseconds timeout, THostResolver resolver)
+{
+    if (Unreadable(query))
+        return NotFound();
+    // What the waiting caller and the resolver's thread share; whichever
+    // lets go last frees it.
+    struct TShared {
+        std::mutex Guard;
+        std::condition_variable Answered;
+        std::optional<THostAnswer> Answer;
+    };
+    auto shared = std::make_shared<TShared>();
+    try {
+        std::thread([shared, query = std::move(query), resolver = std::move(resolver)] {
+            THostAnswer answer;
+            try {
+                answer = resolver(query);
+            } catch (...) {
+                answer.Error = WSAENOBUFS;
+            }
+            const std::lock_guard lock(shared->Guard);
+            shared->Answer = std::move(answer);
+            shared->Answered.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(shared->Guard);
+    shared->Answered.wait_for(lock, timeout, [&] { return shared->Answer.has_value(); });
+    return shared->Answer;
+}
+
 THostLookup::THostLookup(THostQuery query, THostResolver resolver) : FAnswer(std::make_shared<THostAnswer>())
 {
-    if (query.Kind == THostQuery::TKind::Name &&
-        (query.Name.empty() || query.Name.find('\0') != std::string::npos)) {
-        FAnswer->Error = WSAHOST_NOT_FOUND;
+    if (Unreadable(query)) {
+        *FAnswer = NotFound();
         FFinished = true;
         return;
     }

@@ -4,9 +4,11 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,14 @@ using THostResolver = std::function<THostAnswer(const THostQuery &)>;
 THostAnswer ResolveWithSocketLibrary(const THostQuery &query);
 // A host entry read at once into an answer; `error` counts when there is none.
 THostAnswer AnswerFromEntry(const winsock::HOSTENT *entry, std::int32_t error);
+
+// The same lookup for a thread that may wait (a worker, never the
+// window's): the resolver runs on a thread of its own, and the caller waits
+// for its answer at most `timeout`. Nothing when it did not come in time;
+// the resolver's thread then finishes alone. A name no resolver could read
+// is answered at once, as by THostLookup.
+std::optional<THostAnswer> ResolveWithin(THostQuery query, std::chrono::milliseconds timeout,
+                                         THostResolver resolver = ResolveWithSocketLibrary);
 
 // The one asynchronous lookup, in the manner of WSAAsyncGetHostByName: the
 // resolver runs off the calling thread (platform::TBackgroundCall) and the

@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <utility>
 
 // Owns one socket and closes it when it goes. On Linux (where an ICMP echo
@@ -37,6 +38,12 @@ public:
 #endif
     winsock::SOCKET Release() { return std::exchange(FSocket, INVALID_SOCKET); }
     void Close();
+
+    enum class TWait { Read, Write };
+    // Blocks the calling thread (never the window's) until the socket can be
+    // read or written, at most `timeout`: false when that ran out. A wait
+    // the system refuses counts as ready: the next call tells what failed.
+    bool WaitReady(TWait what, std::chrono::milliseconds timeout) const;
 
 private:
     winsock::SOCKET FSocket = INVALID_SOCKET;

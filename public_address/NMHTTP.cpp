@@ -1,16 +1,7 @@
 #include "public_address/NMHTTP.h"
 
-#include "public_address/httpconnection.h"
+#include "platform/backgroundcall.h"
 #include "public_address/httperrors.h"
-#include "public_address/httplimits.h"
-#include "public_address/httpresponse.h"
-#include "public_address/httpstatus.h"
-#include "public_address/urlsplit.h"
-
-#include <QPointer>
-#include <QScopeGuard>
-
-#include <array>
 
 namespace {
 
@@ -30,71 +21,57 @@ TNMHTTP::TNMHTTP(QObject *owner) : QObject(owner)
     }
 }
 
+// A fetch still running goes on alone, with a start-up of the socket
+// library of its own.
 TNMHTTP::~TNMHTTP()
 {
+    FCall.reset();
     FPrepared.Close();
     winsock::WSACleanup();
 }
 
+THttpClientState TNMHTTP::State() const
+{
+    return {Port, Proxy, ProxyPort, Body, Header, HeaderInfo, Host, FLocation};
+}
+
+void TNMHTTP::Take(const THttpClientState &state)
+{
+    Port = state.Port;
+    Proxy = state.Proxy;
+    ProxyPort = state.ProxyPort;
+    Body = state.Body;
+    Header = state.Header;
+    HeaderInfo = state.HeaderInfo;
+    Host = state.Host;
+    FLocation = state.Location;
+}
+
 void TNMHTTP::Get(const QString &url)
 {
-    if (FBusy)
+    if (Busy())
         throw ESockError(HttpMessage::AlreadyConnected);
-    FBusy = true;
-    // The client may be gone when an aborted wait unwinds through here.
-    const auto idle = qScopeGuard([self = QPointer<TNMHTTP>(this)] {
-        if (TNMHTTP *client = self.data())
-            client->FBusy = false;
-    });
-
-    const QDeadlineTimer deadline(FDeadlineTime);
-    QByteArray next = url.toUtf8();
-    for (int redirects = 0;; ++redirects) {
-        const TExchange answer = Exchange(next, deadline);
-        if (KeepsCookie(answer.Status) && !answer.Cookie.isEmpty()) {
-            if (HasControlCharacters(answer.Cookie))
-                throw Exception(HttpMessage::BadCookie);
-            HeaderInfo.Cookie = answer.Cookie;
+    // The fetch holds all it uses, so that it may outlive this client.
+    auto fetch = std::make_shared<THttpFetch>(State());
+    fetch->Prepared = std::move(FPrepared);
+    fetch->NoProgressTimeout = FTimeout;
+    fetch->Deadline = FDeadlineTime;
+    fetch->MakeStream = FMakeStream;
+    auto error = std::make_shared<std::exception_ptr>();
+    FCall = std::make_unique<platform::TBackgroundCall>([fetch, error, url = url.toUtf8()] {
+        try {
+            fetch->Get(url);
+        } catch (...) {
+            *error = std::current_exception();
         }
-        if (StatusAction(answer.Status) == TStatusAction::Done)
-            return;
-        if (redirects == MaxRedirects)
-            throw Exception(HttpMessage::TooManyRedirects);
-        next = RedirectUrl(FLocation, Host);
-    }
-}
-
-TNMHTTP::TExchange TNMHTTP::Exchange(const QByteArray &url, QDeadlineTimer deadline)
-{
-    const TUrlParts parts = SplitUrl(url, Host, Port);
-    const bool viaProxy = !Proxy.isEmpty();
-    const THttpRequest request =
-        BuildRequest(viaProxy ? parts.Url : parts.Path, Host, HeaderInfo, viaProxy);
-
-    const std::unique_ptr<THttpStream> stream =
-        FMakeStream ? FMakeStream(std::move(FPrepared))
-                    : std::make_unique<THttpConnection>(this, FTimeout, deadline, std::move(FPrepared));
-    THttpStream &connection = *stream;
-    const quint32 address = connection.Resolve(viaProxy ? Proxy : Host);
-    connection.Connect(address, viaProxy ? ProxyPort : Port);
-    if (connection.Send(request.Head))
-        connection.Send(request.End);
-
-    Header.clear();
-    THttpResponseParser response;
-    // What has arrived counts also when the exchange fails halfway.
-    const auto keep = qScopeGuard([&response, self = QPointer<TNMHTTP>(this)] {
-        if (!self)
-            return;
-        self->Header = response.Header();
-        if (response.InBody())
-            self->Body = response.Body();
-        if (response.Location())
-            self->FLocation = *response.Location();
     });
-    std::array<char, ReceiveChunk> buffer;
-    while (const qsizetype n = connection.Receive(buffer.data(), buffer.size()))
-        response.Feed(buffer.data(), n);
-    response.Finish();
-    return {response.StatusCode(), response.Cookie()};
+    connect(FCall.get(), &platform::TBackgroundCall::Done, this, [this, fetch, error] {
+        Take(fetch->State);
+        FError = *error;
+        // Done() is still being delivered: the call goes once it is back.
+        FCall.release()->deleteLater();
+        emit Finished();
+    });
 }
+
+void TNMHTTP::Abandon() { FCall.reset(); }

@@ -1,23 +1,26 @@
 #pragma once
 
 #include "platform/sockethandle.h"
+#include "public_address/httpfetch.h"
 #include "public_address/httplimits.h"
 #include "public_address/httprequest.h"
-#include "public_address/httpstream.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
-#include <functional>
+#include <exception>
 #include <memory>
 
-// The HTTP/1.0 client the main window owns as NMHTTP1. Get() fetches one
-// URL over a new connection, following redirects, and leaves the last
-// response in Body and Header. It returns when the exchange is over, but
-// keeps the window's events flowing while it waits.
+namespace platform {
+class TBackgroundCall;
+}
+
+// The HTTP/1.0 client the main window owns as NMHTTP1. Get() starts
+// fetching one URL over a new connection, following redirects, on a thread
+// of its own; Finished() follows through the event loop, with the last
+// response in Body and Header and what went wrong in Error().
 //
 // The settings this program gives the client are built in: no time-out
 // setting of its own (NoProgressTimeout bounds every wait, FetchDeadline
@@ -33,13 +36,17 @@ public:
     explicit TNMHTTP(QObject *owner);
     ~TNMHTTP() override;
 
-    // Fetches `url`. Raises Exception (URL errors, the response bounds) or
-    // ESockError (resolving, connecting, sending, receiving); EHTTPAborted
-    // when the program ends meanwhile. Called while a fetch runs, it raises
-    // "Bereits verbunden" and leaves the running fetch alone.
+    // Starts fetching `url`. Called while a fetch runs, it raises "Bereits
+    // verbunden" and leaves the running fetch alone.
     void Get(const QString &url);
     // A Get is under way.
-    bool Busy() const { return FBusy; }
+    bool Busy() const { return FCall != nullptr; }
+    // Lets the running fetch go: it finishes alone, and nothing is told.
+    void Abandon();
+    // What the last finished fetch raised: Exception (URL errors, the
+    // response bounds) or ESockError (resolving, connecting, sending,
+    // receiving); none when it succeeded.
+    std::exception_ptr Error() const { return FError; }
 
     // 0 until the first request, then the port of the last URL.
     int Port = 0;
@@ -59,22 +66,23 @@ public:
     // Test seam: how long a whole fetch may take.
     void SetFetchDeadlineForTesting(std::chrono::milliseconds deadline) { FDeadlineTime = deadline; }
     // Test seam: where each exchange gets its byte stream, in place of a TCP
-    // connection. It is handed the prepared socket, which it may drop.
-    using TStreamMaker = std::function<std::unique_ptr<THttpStream>(TSocketHandle prepared)>;
-    void SetStreamMakerForTesting(TStreamMaker maker) { FMakeStream = std::move(maker); }
+    // connection (called on the fetch's thread).
+    void SetStreamMakerForTesting(THttpFetch::TStreamMaker maker) { FMakeStream = std::move(maker); }
+
+signals:
+    // Once per Get that was not abandoned, when its fetch is over.
+    void Finished();
 
 private:
-    struct TExchange {
-        int Status = 0;
-        QByteArray Cookie;
-    };
-    TExchange Exchange(const QByteArray &url, QDeadlineTimer deadline);
+    THttpClientState State() const;
+    void Take(const THttpClientState &state);
 
-    bool FBusy = false;
     // The last redirect target received; it outlives responses and calls.
     QByteArray FLocation;
     TSocketHandle FPrepared;
     std::chrono::milliseconds FTimeout = NoProgressTimeout;
     std::chrono::milliseconds FDeadlineTime = FetchDeadline;
-    TStreamMaker FMakeStream;
+    THttpFetch::TStreamMaker FMakeStream;
+    std::unique_ptr<platform::TBackgroundCall> FCall;
+    std::exception_ptr FError;
 };

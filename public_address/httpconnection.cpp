@@ -1,8 +1,7 @@
 #include "public_address/httpconnection.h"
 
+#include "platform/hostlookup.h"
 #include "platform/winsockio.h"
-#include "public_address/addresslookup.h"
-#include "public_address/eventwait.h"
 #include "public_address/httperrors.h"
 
 #include <algorithm>
@@ -15,21 +14,14 @@ bool PeerHasReset(int error) { return error == WSAECONNRESET; } // ECONNRESET, E
 
 } // namespace
 
-THttpConnection::THttpConnection(QObject *client, std::chrono::milliseconds timeout, QDeadlineTimer deadline,
-                                 TSocketHandle socket)
-    : FClient(client), FTimeout(timeout), FDeadline(deadline), FSocket(std::move(socket))
+THttpConnection::THttpConnection(std::chrono::milliseconds timeout, QDeadlineTimer deadline, TSocketHandle socket)
+    : FTimeout(timeout), FDeadline(deadline), FSocket(std::move(socket))
 {
 }
 
 std::chrono::milliseconds THttpConnection::WaitTime() const
 {
     return std::min(FTimeout, std::chrono::milliseconds(FDeadline.remainingTime()));
-}
-
-void THttpConnection::CheckClient() const
-{
-    if (FClient.isNull())
-        throw EHTTPAborted();
 }
 
 quint32 THttpConnection::Resolve(const QByteArray &host)
@@ -40,14 +32,13 @@ quint32 THttpConnection::Resolve(const QByteArray &host)
         }))
         throw ESockError(HttpMessage::NoAddress);
 
-    // Leaving early (quit) abandons the lookup unharmed.
-    const TAddressLookup lookup(host, QDeadlineTimer(WaitTime()));
-    if (!WaitForLookup(lookup))
-        throw EHTTPAborted();
-    CheckClient();
-    if (!lookup.Address())
+    if (const quint32 dotted = winsock::inet_addr(host.constData()); dotted != winsock::INADDR_NONE_VALUE)
+        return dotted;
+    // The resolver has until the wait's end; one slower is left to finish alone.
+    const std::optional<THostAnswer> answer = ResolveWithin(THostQuery::ByName(host.toStdString()), WaitTime());
+    if (!answer || answer->IPv4.empty())
         throw ESockError(HttpMessage::NoAddress);
-    return *lookup.Address();
+    return answer->IPv4.front();
 }
 
 void THttpConnection::Connect(quint32 address, int port)
@@ -70,7 +61,7 @@ void THttpConnection::Connect(quint32 address, int port)
     const int error = winsock::WSAGetLastError();
     if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
         throw ESockError(HttpMessage::ConnectFailed);
-    if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
+    if (WaitFor(TSocketHandle::TWait::Write) == TWaitResult::TimedOut)
         throw ESockError(HttpMessage::ConnectFailed);
 
     int outcome = 0;
@@ -98,7 +89,7 @@ bool THttpConnection::Send(const QByteArray &bytes)
             continue;
         if (error != WSAEWOULDBLOCK)
             throw ESockError(error);
-        if (WaitFor(QSocketNotifier::Write) == TWaitResult::TimedOut)
+        if (WaitFor(TSocketHandle::TWait::Write) == TWaitResult::TimedOut)
             throw ESockError(WSAETIMEDOUT);
     }
     return true;
@@ -124,17 +115,12 @@ qsizetype THttpConnection::Receive(char *buffer, qsizetype size)
             continue;
         if (error != WSAEWOULDBLOCK)
             throw ESockError(error);
-        if (WaitFor(QSocketNotifier::Read) == TWaitResult::TimedOut)
+        if (WaitFor(TSocketHandle::TWait::Read) == TWaitResult::TimedOut)
             throw ESockError(WSAETIMEDOUT);
     }
 }
 
-THttpConnection::TWaitResult THttpConnection::WaitFor(QSocketNotifier::Type type)
+THttpConnection::TWaitResult THttpConnection::WaitFor(TSocketHandle::TWait what) const
 {
-    const std::optional<bool> ready =
-        WaitForDescriptor(static_cast<qintptr>(FSocket.Get()), type, WaitTime());
-    if (!ready.has_value())
-        throw EHTTPAborted();
-    CheckClient();
-    return *ready ? TWaitResult::Ready : TWaitResult::TimedOut;
+    return FSocket.WaitReady(what, WaitTime()) ? TWaitResult::Ready : TWaitResult::TimedOut;
 }

@@ -5,26 +5,19 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QPointer>
-#include <QSocketNotifier>
 
 #include <chrono>
 
 // One TCP connection of the HTTP client, IPv4 only. Every call returns
-// when its step is done, but while it waits it keeps the window's events
-// flowing (a nested event loop), so timers and controls go on working.
+// when its step is done, blocking the calling thread meanwhile: the client
+// runs it on a thread of its own, never on the window's.
 //
 // Each wait ends with a failure when nothing has moved for `timeout`, or
-// when `deadline` (that of the whole fetch) has passed; it
-// raises EHTTPAborted when its event loop is told to quit (the program is
-// ending) or when `client` is destroyed meanwhile. Nothing of this class
-// runs from inside an event callback except setting flags, so exceptions
-// only ever leave these calls, never Qt's own frames.
+// when `deadline` (that of the whole fetch) has passed.
 class THttpConnection final : public THttpStream
 {
 public:
-    THttpConnection(QObject *client, std::chrono::milliseconds timeout, QDeadlineTimer deadline,
-                    TSocketHandle socket);
+    THttpConnection(std::chrono::milliseconds timeout, QDeadlineTimer deadline, TSocketHandle socket);
 
     // The IPv4 address of `host` (network byte order): taken as it is when
     // written as a dotted address, else asked of the system's resolver.
@@ -43,11 +36,9 @@ public:
 
 private:
     enum class TWaitResult { Ready, TimedOut };
-    TWaitResult WaitFor(QSocketNotifier::Type type);
-    void CheckClient() const;
+    TWaitResult WaitFor(TSocketHandle::TWait what) const;
     std::chrono::milliseconds WaitTime() const;
 
-    QPointer<QObject> FClient;
     std::chrono::milliseconds FTimeout;
     QDeadlineTimer FDeadline;
     TSocketHandle FSocket;

@@ -72,4 +72,3 @@ QString SockErrorText(int wsaError)
 
 ESockError::ESockError(int wsaError) : Exception(SockErrorText(wsaError)) {}
 
-EHTTPAborted::EHTTPAborted() : Exception(HttpMessage::Aborted) {}

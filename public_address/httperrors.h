@@ -16,15 +16,6 @@ public:
     explicit ESockError(int wsaError);
 };
 
-// The fetch was cut short because the program is ending (its event loops
-// were told to quit) or the client went away while it waited. Nobody is
-// told about it.
-class EHTTPAborted : public Exception
-{
-public:
-    EHTTPAborted();
-};
-
 // The client's description of a Winsock error number, as ESockError shows it.
 QString SockErrorText(int wsaError);
 
@@ -46,5 +37,4 @@ inline const QString BadCookie = QStringLiteral("Ungültiges Cookie");
 inline const QString HeaderLineTooLong = QStringLiteral("Kopfzeile der Antwort zu lang");
 inline const QString HeaderTooLarge = QStringLiteral("Kopf der Antwort zu groß");
 inline const QString BodyTooLarge = QStringLiteral("Antwort zu groß");
-inline const QString Aborted = QStringLiteral("Abgebrochen");
 } // namespace HttpMessage

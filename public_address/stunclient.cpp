@@ -3,9 +3,6 @@
 #include "platform/winsock.h"
 #include "public_address/stunsearch.h"
 
-#include <QEventLoop>
-#include <QPointer>
-
 TStunClient::TStunClient(QObject *owner) : QObject(owner)
 {
     winsock::WSADATA data;
@@ -14,33 +11,24 @@ TStunClient::TStunClient(QObject *owner) : QObject(owner)
 
 TStunClient::~TStunClient()
 {
+    FSearch.reset();
     if (FStarted)
         winsock::WSACleanup();
 }
 
-TStunAnswer TStunClient::Ask(const QList<TStunServer> &servers)
+bool TStunClient::Ask(const QList<TStunServer> &servers)
 {
-    if (FBusy || !FStarted)
-        return {};
-    FBusy = true;
-    const QPointer<TStunClient> self(this);
-
-    // The search runs on the window's events; this loop only waits for its
-    // end, for the program's end or for this client to go.
-    QEventLoop loop;
-    std::optional<TStunAnswer> answer;
-    TStunSearch search(servers, FServerTimeout, FSearchTimeout);
-    connect(&search, &TStunSearch::Finished, &loop, [&](std::optional<quint32> address) {
-        answer = TStunAnswer{false, address};
-        loop.quit();
+    if (Busy() || !FStarted)
+        return false;
+    FSearch = std::make_unique<TStunSearch>(servers, FServerTimeout, FSearchTimeout);
+    connect(FSearch.get(), &TStunSearch::Finished, this, [this](std::optional<quint32> address) {
+        // Told from inside the search: it goes once control is back.
+        FSearch.release()->deleteLater();
+        emit Finished(address);
     });
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    search.Start();
-    if (!answer)
-        loop.exec();
-
-    if (self.isNull())
-        return {true, std::nullopt};
-    FBusy = false;
-    return answer.value_or(TStunAnswer{true, std::nullopt});
+    // With no server left to wait for, Finished() comes before this returns.
+    FSearch->Start();
+    return true;
 }
+
+void TStunClient::Abandon() { FSearch.reset(); }

@@ -6,22 +6,14 @@
 #include <QObject>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
-// What a search came to.
-struct TStunAnswer {
-    // Cut short: the program is ending, or the client went away. There is
-    // nothing to show.
-    bool Abandoned = false;
-    // The mapped IPv4 address (network byte order); nothing when no server
-    // answered in time.
-    std::optional<quint32> Address;
-};
+class TStunSearch;
 
 // Asks STUN servers (Binding request over UDP) under which IPv4 address
-// this computer is seen past its NAT. Ask() returns when the search is
-// over, but keeps the window's events flowing while it waits, as the HTTP
-// client does.
+// this computer is seen past its NAT. Ask() starts a search on the event
+// loop and returns; Finished() tells its outcome.
 class TStunClient : public QObject
 {
     Q_OBJECT
@@ -34,11 +26,14 @@ public:
     explicit TStunClient(QObject *owner);
     ~TStunClient() override;
 
-    // Tries `servers` in order and answers with the first mapped address.
-    // All names are looked up at once, when the search starts. Called while
-    // a search runs, it answers with no address at once.
-    TStunAnswer Ask(const QList<TStunServer> &servers);
-    bool Busy() const { return FBusy; }
+    // Tries `servers` in order, all names looked up at once when the search
+    // starts. False, with nothing started, while a search runs or when the
+    // socket library could not be started. Finished() may come before this
+    // returns, when no server is left to wait for.
+    bool Ask(const QList<TStunServer> &servers);
+    bool Busy() const { return FSearch != nullptr; }
+    // Lets the running search go: nothing is told of it.
+    void Abandon();
 
     // Test seam: the two times above.
     void SetTimeoutsForTesting(std::chrono::milliseconds server, std::chrono::milliseconds search)
@@ -47,9 +42,14 @@ public:
         FSearchTimeout = search;
     }
 
+signals:
+    // Once per search not abandoned: the first mapped IPv4 address (network
+    // byte order), or nothing when no server answered in time.
+    void Finished(std::optional<quint32> address);
+
 private:
     bool FStarted = false;
-    bool FBusy = false;
     std::chrono::milliseconds FServerTimeout = ServerTimeout;
     std::chrono::milliseconds FSearchTimeout = SearchTimeout;
+    std::unique_ptr<TStunSearch> FSearch;
 };

@@ -2,8 +2,8 @@
 #include "platform/hostlookup.h"
 #include "public_address/httperrors.h"
 #include "public_address/NMHTTP.h"
+#include "tests/netns/fetchwait.h"
 #include "tests/netns/testdns.h"
-#include "tests/support/ownprocess.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -40,16 +40,6 @@ QStringList Answer(const THostLookup &lookup)
 int ThreadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 void UseSilentServer() { netns::UseDnsServer(QString::fromLatin1(testdns::SilentServerAddress)); }
-
-QString Fetch(TNMHTTP &client, const QString &url)
-{
-    try {
-        client.Get(url);
-        return {};
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-}
 
 } // namespace
 
@@ -140,21 +130,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), FThreads, 20000);
     }
 
-    // In a process of its own: quitting the application's loops leaves no
-    // later loop running.
-    void quitWhileLookingUpAbortsTheFetch()
+    // A fetch let go while its lookup waits (the window closed): nothing is
+    // told, and its threads end alone once their waits are over.
+    void abandonedFetchWhileLookingUp()
     {
-        if (!RunsInOwnProcess("quitWhileLookingUpAbortsTheFetch"))
-            return;
         UseSilentServer();
         QTRY_COMPARE(ThreadCount(), FThreads);
-        TNMHTTP client(nullptr);
-        QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
-        QCOMPARE(Fetch(client, QStringLiteral("http://slow.tavrel.test/")), HttpMessage::Aborted);
-        QVERIFY(!client.Busy());
-        // The test ends with the lookup still waiting, as the program does
-        // when closed meanwhile: the exit must neither wait nor leak.
-        QVERIFY(ThreadCount() > FThreads);
+        {
+            TNMHTTP client(nullptr);
+            client.SetNoProgressTimeoutForTesting(2s);
+            QSignalSpy finished(&client, &TNMHTTP::Finished);
+            client.Get(QStringLiteral("http://slow.tavrel.test/"));
+            QTest::qWait(100);
+            QVERIFY(client.Busy());
+            client.Abandon();
+            QVERIFY(!client.Busy());
+            // The fetch and its resolver still wait...
+            QVERIFY(ThreadCount() > FThreads);
+            // ...and end on their own, freeing what they shared, untold.
+            QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), FThreads, 20000);
+            QTest::qWait(100);
+            QCOMPARE(finished.count(), 0);
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "public_address/httplimits.h"
 #include "public_address/NMHTTP.h"
+#include "tests/netns/fetchwait.h"
 #include "tests/netns/scriptedserver.h"
 #include "tests/netns/servicenet.h"
 
@@ -16,15 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Fetches `url`; the error's message, or nothing.
-QString Fetch(TNMHTTP &client, const QByteArray &url)
-{
-    try {
-        client.Get(QString::fromLatin1(url));
-        return {};
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-}
+QString FetchBytes(TNMHTTP &client, const QByteArray &url) { return Fetch(client, QString::fromLatin1(url)); }
 
 QByteArray RequestTarget(const QByteArray &request)
 {
@@ -87,7 +80,7 @@ private slots:
         QCOMPARE(client->Port, 0);
         QCOMPARE(client->Body, QByteArray("Default.htm"));
         QCOMPARE(client->Header, QByteArray("Head.txt"));
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(server.Requests(), QList<QByteArray>{ServiceRequest()});
         QCOMPARE(client->Body, QByteArray("203.0.113.7"));
         QCOMPARE(client->Header, QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"));
@@ -186,7 +179,7 @@ private slots:
         TScriptedServer server(FNet->Peer, 80, Replies(answers));
         QVERIFY(server.Listening());
         auto client = NewClient();
-        QCOMPARE(Fetch(*client, ServiceUrl()), error);
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), error);
         QTEST(client->Body, "body");
         QTEST(Targets(server), "targets");
         QVERIFY(!client->Busy());
@@ -201,16 +194,16 @@ private slots:
                      "HTTP/1.0 303 See\r\nSet-Cookie: u=3\r\nLocation: /no\r\n\r\nd", Page("e")}));
         auto client = NewClient();
         const QByteArray host = TestServiceHost;
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(client->HeaderInfo.Cookie, QByteArray("s=1; path=/"));
         // A 200's cookie is not kept; the redirect's stays for later calls.
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(client->HeaderInfo.Cookie, QByteArray("s=1; path=/"));
         // A 303 ends the fetch but its cookie is kept all the same.
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(client->Body, QByteArray("d"));
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(server.Requests(),
                  (QList<QByteArray>{ServiceRequest(), ExpectedRequest("/next", host, "s=1; path=/"),
                                     ServiceRequest("s=1; path=/"), ServiceRequest("s=1; path=/"),
@@ -223,7 +216,7 @@ private slots:
                                Replies({"HTTP/1.0 302 F\r\nSet-Cookie: a=1\rX: 2\r\nLocation: /n\r\n\r\n",
                                         Page("n")}));
         auto client = NewClient();
-        QCOMPARE(Fetch(*client, ServiceUrl()), QStringLiteral("Ungültiges Cookie"));
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QStringLiteral("Ungültiges Cookie"));
         QCOMPARE(client->HeaderInfo.Cookie, QByteArray());
         QCOMPARE(server.Connections(), 1);
     }
@@ -234,7 +227,7 @@ private slots:
         TScriptedServer first(FNet->Peer, 80, Replies({Redirect(302, "http://" + other + ":8080/x")}));
         TScriptedServer second(FNet->Peer, 8080, Replies({Redirect(301, "/y"), Page("from 8080")}));
         auto client = NewClient();
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(client->Body, QByteArray("from 8080"));
         QCOMPARE(client->Host, other);
         QCOMPARE(client->Port, 8080);
@@ -265,7 +258,7 @@ private slots:
         QFETCH(QString, error);
         TScriptedServer server(FNet->Peer, 80, Replies({answer}));
         auto client = NewClient();
-        QCOMPARE(Fetch(*client, ServiceUrl()), error);
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), error);
         QTEST(client->Body.size(), "bodySize");
         QVERIFY(client->Header.size() <= MaxHeaderBlock);
     }
@@ -286,7 +279,7 @@ private slots:
         QFETCH(QByteArray, url);
         QFETCH(QString, error);
         auto client = NewClient();
-        QCOMPARE(Fetch(*client, url), error);
+        QCOMPARE(FetchBytes(*client, url), error);
         // Nothing arrived: what the client held before stays.
         QCOMPARE(client->Body, QByteArray("Default.htm"));
         QCOMPARE(client->Header, QByteArray("Head.txt"));
@@ -297,9 +290,9 @@ private slots:
         auto client = NewClient();
         {
             TScriptedServer server(FNet->Peer, 80, Replies({Page("first")}));
-            QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+            QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         }
-        QCOMPARE(Fetch(*client, ServiceUrl()), QStringLiteral("Verbindung fehlgeschlagen"));
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QStringLiteral("Verbindung fehlgeschlagen"));
         QCOMPARE(client->Body, QByteArray("first"));
     }
 
@@ -307,7 +300,7 @@ private slots:
     {
         TScriptedServer server(FNet->Peer, 80, {{QByteArray(), true, 0ms, false, true}});
         auto client = NewClient(300ms);
-        QCOMPARE(Fetch(*client, ServiceUrl()), QStringLiteral("10060:Connection timed out"));
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QStringLiteral("10060:Connection timed out"));
         QTRY_VERIFY(server.ClosedByClient(0));
         QCOMPARE(client->Body, QByteArray("Default.htm"));
     }
@@ -316,7 +309,7 @@ private slots:
     {
         TScriptedServer server(FNet->Peer, 80, {{Page("10.1."), true, 0ms, false, true}});
         auto client = NewClient(300ms);
-        QCOMPARE(Fetch(*client, ServiceUrl()), QStringLiteral("10060:Connection timed out"));
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QStringLiteral("10060:Connection timed out"));
         QCOMPARE(client->Body, QByteArray("10.1."));
     }
 
@@ -345,7 +338,7 @@ private slots:
         QCOMPARE(::connect(filler, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
 
         auto client = NewClient(300ms);
-        QCOMPARE(Fetch(*client, "http://10.77.0.2:82/"), QStringLiteral("Verbindung fehlgeschlagen"));
+        QCOMPARE(FetchBytes(*client, "http://10.77.0.2:82/"), QStringLiteral("Verbindung fehlgeschlagen"));
         close(filler);
         close(listener);
     }
@@ -355,7 +348,7 @@ private slots:
         const QByteArray answer = "HTTP/1.0 200 OK\r\nSet-Cookie: c\r\nLocation: /l\r\n\r\n198.51.100.23\r\n";
         TScriptedServer server(FNet->Peer, 80, {{answer, true, 2ms}});
         auto client = NewClient(1s);
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(client->Header, answer.left(answer.indexOf("\r\n\r\n") + 4));
         QCOMPARE(client->Body, QByteArray("198.51.100.23\r\n"));
     }
@@ -365,7 +358,7 @@ private slots:
         TScriptedServer server(FNet->Peer, 80, {{QByteArray(), false}});
         auto client = NewClient();
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+            QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
             QCOMPARE(client->Body, QByteArray());
             QCOMPARE(client->Header, QByteArray());
         }
@@ -382,12 +375,12 @@ private slots:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (server.Connections() == 1) {
                 poll.stop();
-                nested = Fetch(*client, ServiceUrl());
+                nested = FetchBytes(*client, ServiceUrl());
                 server.Release();
             }
         });
         poll.start(5);
-        QCOMPARE(Fetch(*client, ServiceUrl()), QString());
+        QCOMPARE(FetchBytes(*client, ServiceUrl()), QString());
         QCOMPARE(nested, QStringLiteral("Bereits verbunden"));
         QCOMPARE(client->Body, QByteArray("one"));
         QCOMPARE(server.Connections(), 1);

@@ -167,9 +167,10 @@ private slots:
                 return; // the event loop goes on while the fetch waits
             watch.stop();
             QVERIFY(form.NMHTTP1->Busy());
-            FormFixture::Click(form.lxButton6); // ignored
-            FormFixture::Click(form.lxButton3); // another tool works meanwhile
-            otherButtonWorked = !form.Edit1->text().isEmpty();
+            QTest::mouseClick(form.lxButton6, Qt::LeftButton); // ignored
+            QTest::mouseClick(form.lxButton3, Qt::LeftButton); // another tool works meanwhile
+            otherButtonWorked = QTest::qWaitFor([&] { return !form.Edit1->text().isEmpty(); }, 10000);
+            QVERIFY(form.NMHTTP1->Busy());
             server.Release();
         });
         watch.start(1);
