@@ -251,9 +251,16 @@ class TestWindowsE2e : public QObject
                          __FILE__, __LINE__);
             return std::nullopt;
         }
-        TTavrelWindow window(*FScreen, id);
-        // Drawn: the status bar's clock shows a time.
-        const bool drawn = WaitUntil([&] { return Time().match(window.Read(Control::StatusPanel1, ClockLetters)).hasMatch(); }, 60000);
+        // Drawn: the status bar's clock shows a time. The window's place is
+        // taken afresh each time: Wine may map it before it is moved to the
+        // centre, and a place taken then reads the wrong part of the screen.
+        std::optional<TTavrelWindow> window;
+        const bool drawn = WaitUntil(
+            [&] {
+                window.emplace(*FScreen, id);
+                return Time().match(window->Read(Control::StatusPanel1, ClockLetters)).hasMatch();
+            },
+            60000);
         Save(QStringLiteral("started"));
         if (!drawn) {
             QTest::qFail("the window never showed a time in its status bar", __FILE__, __LINE__);
