@@ -30,11 +30,9 @@ void TPendingRequests::Unlink(std::size_t place)
 void TPendingRequests::Sent(std::uint16_t sequence, std::uint32_t destination, Clock::time_point at)
 {
     const std::size_t place = PlaceOf(FNextSerial);
-    // Full: the oldest gives up its place.
-    if (FNextSerial >= Capacity) {
+    // Full: the oldest gives up its place (its flag goes with the new one's).
+    if (FNextSerial >= Capacity)
         Unlink(place);
-        FUnanswered.Put(place, false);
-    }
     if (const std::optional<std::size_t> hidden = Find(sequence))
         Unlink(*hidden);
     const auto chain = sequence % Chains;
@@ -74,7 +72,7 @@ std::uint64_t TPendingRequests::FirstInTime(Clock::time_point now, std::chrono::
 {
     // Sent in the order of time, so those in time are the newest: the first
     // of them is found by halving.
-    std::uint64_t first = std::max({FRunStart, FWaitingFrom, OldestSerial()});
+    std::uint64_t first = std::max(std::max(FRunStart, FWaitingFrom), OldestSerial());
     std::uint64_t end = FNextSerial;
     while (first < end) {
         const std::uint64_t middle = first + (end - first) / 2;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ping/flagtree.h"
+#include "ping/flagrow.h"
 
 class TPendingRequests
 {
@@ -96,7 +96,7 @@ private:
     std::array<Request, Capacity> FRequests{};
     std::array<std::uint16_t, Chains> FChains;
     // Set where a remembered request is neither answered nor refused.
-    TFlagTree<Capacity> FUnanswered;
+    TFlagRow<Capacity> FUnanswered;
     std::uint64_t FNextSerial = 0;
     std::uint64_t FRunStart = 0;   // first serial of the current run
     std::uint64_t FWaitingFrom = 0; // first serial that may still be awaited
