@@ -9,32 +9,33 @@ std::uint64_t TPendingRequests::SerialAt(std::size_t place) const
     return newest - ((newest - place) & (Capacity - 1));
 }
 
-std::optional<std::size_t> TPendingRequests::Find(std::uint16_t sequence) const
+std::uint16_t *TPendingRequests::LinkTo(std::uint16_t sequence)
 {
-    for (std::uint16_t place = FChains[sequence % Chains]; place != NoPlace; place = FRequests[place].Next) {
-        if (FRequests[place].Sequence == sequence)
-            return place;
-    }
-    return std::nullopt;
+    std::uint16_t *link = &FChains[sequence % Chains];
+    while (*link != NoPlace && FRequests[*link].Sequence != sequence)
+        link = &FRequests[*link].Next;
+    return link;
 }
 
-void TPendingRequests::Unlink(std::size_t place)
+std::optional<std::size_t> TPendingRequests::Find(std::uint16_t sequence)
 {
-    std::uint16_t *link = &FChains[FRequests[place].Sequence % Chains];
-    while (*link != NoPlace && *link != place)
-        link = &FRequests[*link].Next;
-    if (*link == place)
-        *link = FRequests[place].Next;
+    const std::uint16_t place = *LinkTo(sequence);
+    return place == NoPlace ? std::nullopt : std::optional<std::size_t>(place);
 }
 
 void TPendingRequests::Sent(std::uint16_t sequence, std::uint32_t destination, Clock::time_point at)
 {
     const std::size_t place = PlaceOf(FNextSerial);
-    // Full: the oldest gives up its place (its flag goes with the new one's).
-    if (FNextSerial >= Capacity)
-        Unlink(place);
-    if (const std::optional<std::size_t> hidden = Find(sequence))
-        Unlink(*hidden);
+    // Full: the oldest gives up its place (its flag goes with the new one's),
+    // and its number if it was the newest with it.
+    if (FNextSerial >= Capacity) {
+        std::uint16_t *oldest = LinkTo(FRequests[place].Sequence);
+        if (*oldest == place)
+            *oldest = FRequests[place].Next;
+    }
+    // An older request with this number is hidden.
+    if (std::uint16_t *hidden = LinkTo(sequence); *hidden != NoPlace)
+        *hidden = FRequests[*hidden].Next;
     const auto chain = sequence % Chains;
     FRequests[place] = {at, destination, sequence, FChains[chain]};
     FChains[chain] = static_cast<std::uint16_t>(place);
@@ -57,11 +58,11 @@ TPendingRequests::TMatch TPendingRequests::Answered(std::uint16_t sequence, std:
 
 void TPendingRequests::Refused(std::uint16_t sequence)
 {
-    const std::optional<std::size_t> place = Find(sequence);
-    if (!place)
+    std::uint16_t *link = LinkTo(sequence);
+    if (*link == NoPlace)
         return;
-    FUnanswered.Put(*place, false);
-    Unlink(*place);
+    FUnanswered.Put(*link, false);
+    *link = FRequests[*link].Next;
 }
 
 void TPendingRequests::StartRun() { FRunStart = FWaitingFrom = FNextSerial; }

@@ -80,10 +80,11 @@ private:
     static std::size_t PlaceOf(std::uint64_t serial) { return static_cast<std::size_t>(serial & (Capacity - 1)); }
     std::uint64_t SerialAt(std::size_t place) const;
     std::uint64_t OldestSerial() const { return FNextSerial > Capacity ? FNextSerial - Capacity : 0; }
-    // The place of the newest request with `sequence` that an answer may name.
-    std::optional<std::size_t> Find(std::uint16_t sequence) const;
-    // Takes the request at `place` off its chain, if it is on it.
-    void Unlink(std::size_t place);
+    // The link on its chain to the newest request with `sequence` that an
+    // answer may name, or the chain's end (NoPlace) if there is none.
+    std::uint16_t *LinkTo(std::uint16_t sequence);
+    // That request's place.
+    std::optional<std::size_t> Find(std::uint16_t sequence);
     // The first serial still awaited at `now`, if its request is unanswered.
     std::uint64_t FirstInTime(Clock::time_point now, std::chrono::milliseconds timeout) const;
     // The places of the serials from `first` on, oldest first: the ring
