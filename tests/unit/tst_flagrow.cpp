@@ -3,6 +3,7 @@
 #include <QList>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 // Counting and finding set flags across the words' edges, against a plain
