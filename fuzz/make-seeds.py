@@ -300,6 +300,8 @@ def same_run(spacing=0):
 # The first byte of each: the start, 0 an empty memory, 1 a full one sent an
 # hour before, 3 a full one sent just now (the oldest 64 numbered 0xF000 on).
 EMPTY, FULL_LONG_AGO, FULL_NOW = b"\0", b"\1", b"\3"
+# The newest request did not leave.
+REFUSE_NEWEST = bytes([7])
 ANSWER_RUNS = [EMPTY + run for run in ANSWER_RUNS] + [
     EMPTY + numbered_run() * 17 + bytes([6]) + step(ANSWER, 1) + step(ANSWER, 1024),
     EMPTY + same_run() * 3 + step(SEND, 3) + bytes([6, 6]) + step(ANSWER, 1) + wait(31),
@@ -311,6 +313,10 @@ ANSWER_RUNS = [EMPTY + run for run in ANSWER_RUNS] + [
     FULL_NOW + step(ANSWER, 0xF0FF) + step(SEND, 1) + step(ANSWER, 0xF000) + step(ANSWER, 0xF001)
     + step(START) + step(SEND, 2) + wait(30) + step(ANSWER, 2) + wait(31),
     FULL_NOW + step(STOP) + numbered_run() + step(ANSWER, 0xF000) + bytes([6]) + wait(31) + wait(31),
+    EMPTY + step(SEND, 9) + wait(10) + step(SEND, 9) + REFUSE_NEWEST + step(ANSWER, 9) + step(SEND, 10)
+    + REFUSE_NEWEST + step(SEND, 10) + bytes([6]) + wait(31) + wait(20),
+    FULL_NOW + REFUSE_NEWEST + step(ANSWER, 0xF0FF) + step(SEND, 0xF000) + REFUSE_NEWEST + step(ANSWER, 0xF000)
+    + wait(31) + wait(31),
 ]
 
 

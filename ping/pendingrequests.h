@@ -5,11 +5,13 @@
 // which it was sent; while unanswered and within the engine's time-out it
 // is still awaited (neither answered nor lost), until the run stops.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
-#include <unordered_map>
+
+#include "ping/flagrow.h"
 
 class TPendingRequests
 {
@@ -27,6 +29,8 @@ public:
         bool InRun = false; // the request was sent in the current run
         Clock::time_point SentAt{}; // when it was sent, for its round trip
     };
+
+    TPendingRequests() { FChains.fill(NoPlace); }
 
     // A request went out with `sequence` to `destination` (IPv4, network
     // byte order) at `at` (never earlier than the last). Should the shared
@@ -56,21 +60,44 @@ public:
     static constexpr std::size_t Capacity = 4096;
 
 private:
+    // Requests sit in a ring by serial (their place in the order of
+    // sending): the remembered ones are the last Capacity serials, so a
+    // serial's place is its low bits.
+    static_assert((Capacity & (Capacity - 1)) == 0 && Capacity < 0xFFFF);
+    static constexpr std::uint16_t NoPlace = 0xFFFF;
+    // A sequence number is found along the chain of its low bits. A chain
+    // holds each number at most once (the newest request with it), so at
+    // most 65536 / Chains places.
+    static constexpr std::size_t Chains = Capacity;
+
     struct Request {
-        std::uint64_t Serial; // place in the order of sending
         Clock::time_point At;
         std::uint32_t Destination;
         std::uint16_t Sequence;
-        bool Answered; // or refused: awaited no longer either way
+        std::uint16_t Next; // the next place in its chain, or NoPlace
     };
-    Request *Find(std::uint16_t sequence);
-    // Each request still awaited at `now`, newest first, through `visit`.
-    template <typename Visit>
-    void ForWaiting(Clock::time_point now, std::chrono::milliseconds timeout, Visit visit) const;
 
-    std::deque<Request> FRequests; // oldest first, serials without gaps
-    // The newest remembered request with each sequence number, by serial.
-    std::unordered_map<std::uint16_t, std::uint64_t> FBySequence;
+    static std::size_t PlaceOf(std::uint64_t serial) { return static_cast<std::size_t>(serial & (Capacity - 1)); }
+    std::uint64_t SerialAt(std::size_t place) const;
+    std::uint64_t OldestSerial() const { return FNextSerial > Capacity ? FNextSerial - Capacity : 0; }
+    // The link on its chain to the newest request with `sequence` that an
+    // answer may name, or the chain's end (NoPlace) if there is none.
+    std::uint16_t *LinkTo(std::uint16_t sequence);
+    // That request's place.
+    std::optional<std::size_t> Find(std::uint16_t sequence);
+    // The first serial still awaited at `now`, if its request is unanswered.
+    std::uint64_t FirstInTime(Clock::time_point now, std::chrono::milliseconds timeout) const;
+    // The places of the serials from `first` on, oldest first: the ring
+    // from its place, then past the ring's end from its start.
+    struct TSpan {
+        std::size_t Begin, End;
+    };
+    std::array<TSpan, 2> PlacesFrom(std::uint64_t first) const;
+
+    std::array<Request, Capacity> FRequests{};
+    std::array<std::uint16_t, Chains> FChains;
+    // Set where a remembered request is neither answered nor refused.
+    TFlagRow<Capacity> FUnanswered;
     std::uint64_t FNextSerial = 0;
     std::uint64_t FRunStart = 0;   // first serial of the current run
     std::uint64_t FWaitingFrom = 0; // first serial that may still be awaited

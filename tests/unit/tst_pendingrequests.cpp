@@ -72,6 +72,57 @@ private slots:
         QCOMPARE(requests.Waiting(t0 + 1000ms, 5000ms), 0);
     }
 
+    // A request that did not leave is neither awaited nor answered; the
+    // older one it hid stays hidden (still awaited until its time runs out).
+    void refusedRequests()
+    {
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        requests.Sent(7, Host, t0);
+        requests.Sent(8, Host, t0 + 1000ms);
+        requests.Sent(7, Host, t0 + 2000ms); // the counter wrapped
+        requests.Refused(7);
+        requests.Refused(1234); // none of ours: nothing changes
+        QCOMPARE(requests.Waiting(t0 + 2000ms, 5000ms), 2);
+        QCOMPARE(requests.Answered(7, Host).Answer, Answer::Unknown);
+        requests.Refused(8);
+        QCOMPARE(requests.Waiting(t0 + 2000ms, 5000ms), 1);
+        QCOMPARE(*requests.NextExpiry(t0 + 2000ms, 5000ms), t0 + 5000ms);
+        QCOMPARE(requests.Answered(8, Host).Answer, Answer::Unknown);
+        QVERIFY(!requests.NextExpiry(t0 + 5000ms, 5000ms));
+        // Sent again, the number is answered again.
+        requests.Sent(8, Host, t0 + 3000ms);
+        QCOMPARE(requests.Answered(8, Host).Answer, Answer::First);
+    }
+
+    // Numbers alike in their low bits are still different requests, each
+    // answered, hidden and refused on its own.
+    void numbersAlikeInTheirLowBits()
+    {
+        using Answer = TPendingRequests::TAnswer;
+        const TPendingRequests::Clock::time_point t0{};
+        TPendingRequests requests;
+        for (std::uint16_t high = 0; high < 16; ++high)
+            requests.Sent(std::uint16_t(high << 12 | 5), Host, t0 + std::chrono::milliseconds(high));
+        QCOMPARE(requests.Answered(0x1005, Host).Answer, Answer::First);
+        QCOMPARE(requests.Answered(0x1005, Host).Answer, Answer::Repeat);
+        QCOMPARE(requests.Answered(0x0005, Host).Answer, Answer::First);
+        QCOMPARE(requests.Answered(0x2005, Other).Answer, Answer::Unknown);
+        requests.Refused(0x3005);
+        QCOMPARE(requests.Answered(0x3005, Host).Answer, Answer::Unknown);
+        requests.Sent(0xF005, Host, t0 + 20ms); // hides the older 0xF005 only
+        const TPendingRequests::TMatch again = requests.Answered(0xF005, Host);
+        QCOMPARE(again.Answer, Answer::First);
+        QVERIFY(again.SentAt == t0 + 20ms);
+        const TPendingRequests::TMatch other = requests.Answered(0xE005, Host);
+        QCOMPARE(other.Answer, Answer::First);
+        QVERIFY(other.SentAt == t0 + 14ms);
+        // 17 sent, four answered and one refused; the hidden one still waits.
+        QCOMPARE(requests.Waiting(t0 + 20ms, 5000ms), 17 - 4 - 1);
+        QCOMPARE(*requests.NextExpiry(t0 + 20ms, 5000ms), t0 + 5002ms);
+    }
+
     void requestsStillAwaited()
     {
         const TPendingRequests::Clock::time_point t0{};
