@@ -7,7 +7,8 @@
    Finds the visible top-level window titled TITLE (waiting up to 30 s for
    it), prints "probing" once it has, and asks for SECONDS, or until a
    visible top-level window titled UNTIL shows up (a message box at the end
-   of a wait). Then prints one line:
+   of a wait). Titles match whatever their case: a Qt program's boxes are
+   titled with its file's name ("tavrel"). Then prints one line:
 
      answers N timeouts T hung H worst W ms median M ms over S s until box|time
 
@@ -33,7 +34,7 @@ static BOOL CALLBACK Matches(HWND window, LPARAM param)
     /* Qt keeps hidden windows of its own; only what a person sees counts. */
     if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) <= 0)
         return TRUE;
-    if (wcscmp(title, search->title) != 0)
+    if (_wcsicmp(title, search->title) != 0)
         return TRUE;
     search->found = window;
     return FALSE;
