@@ -580,9 +580,6 @@ private slots:
         }, 120000);
         Save(QStringLiteral("waited"));
         QVERIFY2(boxed, "no error box came up");
-        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral(", "))));
-        QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QStringLiteral(", "))));
-
         const std::optional<TProbeProcess::TResult> probed = probe.WaitResult(30000);
         QVERIFY2(probed, qPrintable(probe.Output()));
         qInfo("%s", qPrintable(probed->Line));
@@ -590,6 +587,8 @@ private slots:
         QVERIFY(probed->Answers > 0);
         QCOMPARE(probed->Timeouts, 0);
         QCOMPARE(probed->Hung, 0);
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral(", "))));
+        QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QStringLiteral(", "))));
 
         // The resolver's giving up, as Windows Sockets numbers it.
         const QString box = MessageBoxText();
