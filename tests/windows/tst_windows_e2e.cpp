@@ -253,12 +253,30 @@ class TestWindowsE2e : public QObject
                          __FILE__, __LINE__);
             return std::nullopt;
         }
-        TTavrelWindow window(*FScreen, id);
-        // Drawn: the status bar's clock shows a time.
-        const bool drawn = WaitUntil([&] { return Time().match(window.Read(Control::StatusPanel1, ClockLetters)).hasMatch(); }, 60000);
+        // Drawn: the status bar's clock shows a time. The window is looked
+        // up and measured afresh each time: the one first found may not yet
+        // have the place and size it keeps.
+        std::optional<TTavrelWindow> window;
+        QString clock;
+        const bool drawn = WaitUntil([&] {
+            const QList<unsigned long> found = FScreen->Windows(MainTitle);
+            window.emplace(*FScreen, found.isEmpty() ? id : found.first());
+            clock = window->Read(Control::StatusPanel1, ClockLetters);
+            return Time().match(clock).hasMatch();
+        }, 60000);
         Save(QStringLiteral("started"));
         if (!drawn) {
-            QTest::qFail("the window never showed a time in its status bar", __FILE__, __LINE__);
+            const QRect frame = window->Frame();
+            QTest::qFail(qPrintable(QStringLiteral("the window never showed a time in its status bar: read '%1' "
+                                                   "in the window at %2,%3 %4x%5 (first found: %6, now: %7)")
+                                        .arg(clock)
+                                        .arg(frame.x())
+                                        .arg(frame.y())
+                                        .arg(frame.width())
+                                        .arg(frame.height())
+                                        .arg(id)
+                                        .arg(window->Id())),
+                         __FILE__, __LINE__);
             return std::nullopt;
         }
         return window;
@@ -517,7 +535,7 @@ private slots:
     // SendMessageTimeout of the probe runs into its 2 s cap and Windows
     // never takes the window for hung. The clock shows the time all along,
     // and the lookup ends as a resolver's that gave up: the error box, the
-    // field as typed. How quickly it answers is bench/windows-name-waits'.
+    // field as typed. How quickly it answers: bench/windows-name-waits.
     void namesWhileDnsIsSilent_data()
     {
         QTest::addColumn<Control>("field");
@@ -548,8 +566,7 @@ private slots:
         // name unknown shows its first window 10 to 15 s late, notepad's too.
         silentdns::Use();
 
-        // Until the error box is up, and no longer than a resolver that
-        // waits for ever would keep it from showing.
+        // Until the error box is up; two minutes at most, should it never come.
         TProbeProcess probe(*FRoot, QStringLiteral(ANSWER_PROBE), QStringLiteral("Tavrel 1.4"), 120,
                             QStringLiteral("Tavrel"));
         QVERIFY2(probe.WaitProbing(), qPrintable(probe.Output()));
