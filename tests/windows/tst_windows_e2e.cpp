@@ -1,7 +1,9 @@
 #include "tests/netns/nginxservice.h"
 #include "tests/netns/pingnet.h"
+#include "tests/netns/silentdns.h"
 #include "tests/netns/testdns.h"
 #include "tests/support/netns.h"
+#include "tests/windows/probeprocess.h"
 #include "tests/windows/screen.h"
 #include "tests/windows/tavrelwindow.h"
 #include "tests/windows/wineprefix.h"
@@ -251,19 +253,30 @@ class TestWindowsE2e : public QObject
                          __FILE__, __LINE__);
             return std::nullopt;
         }
-        // Drawn: the status bar's clock shows a time. The window's place is
-        // taken afresh each time: Wine may map it before it is moved to the
-        // centre, and a place taken then reads the wrong part of the screen.
+        // Drawn: the status bar's clock shows a time. The window is looked
+        // up and measured afresh each time: the one first found may not yet
+        // have the place and size it keeps.
         std::optional<TTavrelWindow> window;
-        const bool drawn = WaitUntil(
-            [&] {
-                window.emplace(*FScreen, id);
-                return Time().match(window->Read(Control::StatusPanel1, ClockLetters)).hasMatch();
-            },
-            60000);
+        QString clock;
+        const bool drawn = WaitUntil([&] {
+            const QList<unsigned long> found = FScreen->Windows(MainTitle);
+            window.emplace(*FScreen, found.isEmpty() ? id : found.first());
+            clock = window->Read(Control::StatusPanel1, ClockLetters);
+            return Time().match(clock).hasMatch();
+        }, 60000);
         Save(QStringLiteral("started"));
         if (!drawn) {
-            QTest::qFail("the window never showed a time in its status bar", __FILE__, __LINE__);
+            const QRect frame = window->Frame();
+            QTest::qFail(qPrintable(QStringLiteral("the window never showed a time in its status bar: read '%1' "
+                                                   "in the window at %2,%3 %4x%5 (first found: %6, now: %7)")
+                                        .arg(clock)
+                                        .arg(frame.x())
+                                        .arg(frame.y())
+                                        .arg(frame.width())
+                                        .arg(frame.height())
+                                        .arg(id)
+                                        .arg(window->Id())),
+                         __FILE__, __LINE__);
             return std::nullopt;
         }
         return window;
@@ -403,6 +416,7 @@ private slots:
     void init()
     {
         netns::SetHosts(Hosts);
+        netns::UseDnsServer(QString::fromLatin1(testdns::ServerAddress));
         for (const TWinePrefix *prefix : {FRoot.get(), FUser.get()})
             QFile::remove(SettingsFile(*prefix));
         FShots = 0;
@@ -514,6 +528,95 @@ private slots:
         QVERIFY2(box.contains(QStringLiteral("11001")) && box.contains(QStringLiteral("Host not found")),
                  qPrintable(box));
         QCOMPARE(w->Read(field), typed);
+    }
+
+    // While the only DNS server never answers (the C library's 5 s and two
+    // tries), the window's thread answers another process throughout: no
+    // SendMessageTimeout of the probe runs into its 2 s cap and Windows
+    // never takes the window for hung. The clock shows the time all along,
+    // and the lookup ends as a resolver's that gave up: the error box, the
+    // field as typed. How quickly it answers: bench/windows-name-waits.
+    void namesWhileDnsIsSilent_data()
+    {
+        QTest::addColumn<Control>("field");
+        QTest::addColumn<Control>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("asked"); // the name in the DNS question
+
+        QTest::newRow("Host to IP") << Control::editHost << Control::lxButton2 << "slow.tavrel.test"
+                                    << QByteArray("slow.tavrel.test");
+        QTest::newRow("IP to Host") << Control::editIP << Control::lxButton1 << "10.9.8.7"
+                                    << QByteArray("7.8.9.10.in-addr.arpa");
+    }
+    void namesWhileDnsIsSilent()
+    {
+        QFETCH(Control, field);
+        QFETCH(Control, button);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, asked);
+        if (QByteArray(ANSWER_PROBE).isEmpty())
+            QSKIP("the probe needs x86_64-w64-mingw32-gcc-posix, not found when this was built");
+        silentdns::Server dns;
+        QVERIFY2(dns.Listening(), "cannot bind the silent DNS server");
+        const auto w = Start(*FRoot);
+        QVERIFY(w);
+        w->Fill(field, typed);
+        QVERIFY(WaitUntil([&] { return w->Read(field) == typed; }));
+        // Only now: a Wine started afresh while DNS is silent and its host
+        // name unknown shows its first window 10 to 15 s late, notepad's too.
+        silentdns::Use();
+
+        // Until the error box is up; two minutes at most, should it never come.
+        TProbeProcess probe(*FRoot, QStringLiteral(ANSWER_PROBE), QStringLiteral("Tavrel 1.4"), 120,
+                            QStringLiteral("Tavrel"));
+        QVERIFY2(probe.WaitProbing(), qPrintable(probe.Output()));
+        w->Click(button);
+
+        // The clock through the wait: each time read whole is one of the
+        // seconds around its reading (the clock is not left standing), and
+        // it shows more than one.
+        QStringList shown;
+        QStringList stale;
+        const bool boxed = WaitUntil([&] {
+            const QTime before = ProgramTime();
+            const QString read = w->Read(Control::StatusPanel1, ClockLetters).trimmed();
+            const QTime after = ProgramTime();
+            // The hour's first digit may be misread at the panel's edge.
+            static const QRegularExpression minutesSeconds(QStringLiteral("(\\d\\d:\\d\\d) ?[AP]M$"));
+            if (const QRegularExpressionMatch m = minutesSeconds.match(read); m.hasMatch()) {
+                QStringList around;
+                const int took = (before.secsTo(after) + 86400) % 86400;
+                for (int s = -2; s <= std::min(took, 10) + 1; ++s)
+                    around << before.addSecs(s).toString(QStringLiteral("mm:ss"));
+                if (!around.contains(m.captured(1)))
+                    stale << QStringLiteral("%1 (read at %2)").arg(read, before.toString(QStringLiteral("mm:ss")));
+                if (!shown.contains(m.captured(1)))
+                    shown << m.captured(1);
+            }
+            return !FScreen->Windows(AppTitle).isEmpty();
+        }, 120000);
+        Save(QStringLiteral("waited"));
+        QVERIFY2(boxed, "no error box came up");
+        const std::optional<TProbeProcess::TResult> probed = probe.WaitResult(30000);
+        QVERIFY2(probed, qPrintable(probe.Output()));
+        qInfo("%s", qPrintable(probed->Line));
+        QCOMPARE(probed->Until, QStringLiteral("box"));
+        QVERIFY(probed->Answers > 0);
+        QCOMPARE(probed->Timeouts, 0);
+        QCOMPARE(probed->Hung, 0);
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral(", "))));
+        QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QStringLiteral(", "))));
+
+        // The resolver's giving up, as Windows Sockets numbers it.
+        const QString box = MessageBoxText();
+        QVERIFY2(box.contains(QStringLiteral("11002")) && box.contains(QStringLiteral("Non-authoritative")),
+                 qPrintable(box));
+        QCOMPARE(w->Read(field), typed);
+        // The wait was the silent server's.
+        const QList<QByteArray> questions = dns.TakeQuestions();
+        QVERIFY2(std::any_of(questions.begin(), questions.end(),
+                             [&](const QByteArray &q) { return q.contains(silentdns::WireName(asked)); }),
+                 qPrintable(QString::number(questions.size())));
     }
 
     // What Wine's NetBIOS gives for the first LANA: the hardware address of
