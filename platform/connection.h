@@ -10,6 +10,9 @@
 
 #ifdef Q_OS_WIN
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
 #else
 #include "platform/sockethandle.h"
 
@@ -43,7 +46,8 @@ bool InternetConnected();
 // the system's and passed to the watch's thread; where they cannot be had,
 // registering is tried again as above. Where the system accepts them
 // without giving a handle (Wine's stand-ins, which never announce), the
-// state is also read every 2 s.
+// route tables are looked at every 2 s, and Changed() emitted when they
+// differ from the last look (or cannot be read).
 class TConnectionWatch : public QObject
 {
     Q_OBJECT
@@ -77,6 +81,7 @@ private:
     bool FStubbed = false;  // some registration gave no handle
     std::atomic<bool> FAnnouncing{false}; // a call to Announced() is on its way
     QTimer FPoll;
+    std::optional<std::vector<std::uint8_t>> FRoutes; // as the poll last read them
 #else
     TSocketHandle FSocket;
     QSocketNotifier *FNotifier = nullptr; // a child

@@ -13,18 +13,37 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// How often the state is read where the system takes the registrations but
-// never announces anything (Wine 8: NotifyIpInterfaceChange, NotifyRouteChange2
-// and NotifyUnicastIpAddressChange answer NO_ERROR with a null handle and
-// never call back). Often enough that a lost default route shows within a
-// few seconds; only then, so that on Windows nothing runs between changes.
+// How often the routes are looked at where the system takes the
+// registrations but never announces anything (Wine 8: NotifyIpInterfaceChange,
+// NotifyRouteChange2 and NotifyUnicastIpAddressChange answer NO_ERROR with a
+// null handle and never call back). Often enough that a lost default route
+// shows within 2 s; only then, so that on Windows nothing runs between changes.
 constexpr int StubPollInterval = 2000;
+
+void Append(std::vector<std::uint8_t> &bytes, const void *data, std::size_t size)
+{
+    const auto *first = static_cast<const std::uint8_t *>(data);
+    bytes.insert(bytes.end(), first, first + size);
+}
+
+void AppendAddress(std::vector<std::uint8_t> &bytes, const SOCKADDR_INET &address)
+{
+    Append(bytes, &address.si_family, sizeof address.si_family);
+    if (address.si_family == AF_INET)
+        Append(bytes, &address.Ipv4.sin_addr, sizeof address.Ipv4.sin_addr);
+    else if (address.si_family == AF_INET6)
+        Append(bytes, &address.Ipv6.sin6_addr, sizeof address.Ipv6.sin6_addr);
+}
 
 } // namespace
 
@@ -42,16 +61,21 @@ struct ConnectionNotices {
     using NotifyRoute = decltype(&::NotifyRouteChange2);
     using NotifyAddress = decltype(&::NotifyUnicastIpAddressChange);
     using Cancel = decltype(&::CancelMibChangeNotify2);
+    using GetRoutes = decltype(&::GetIpForwardTable2);
+    using FreeTable = decltype(&::FreeMibTable);
 
     struct Functions {
         NotifyInterface Interface = nullptr;
         NotifyRoute Route = nullptr;
         NotifyAddress Address = nullptr;
         Cancel CancelNotify = nullptr;
+        // For the stand-ins' case only; may be missing.
+        GetRoutes Routes = nullptr;
+        FreeTable Free = nullptr;
     };
 
-    // Null when any is missing. iphlpapi.dll comes from the system folder
-    // and stays loaded.
+    // Null when any of the notifications is missing. iphlpapi.dll comes from
+    // the system folder and stays loaded.
     static const Functions *Load()
     {
         static const Functions functions = [] {
@@ -67,6 +91,9 @@ struct ConnectionNotices {
                 reinterpret_cast<void *>(GetProcAddress(library, "NotifyUnicastIpAddressChange")));
             found.CancelNotify = reinterpret_cast<Cancel>(
                 reinterpret_cast<void *>(GetProcAddress(library, "CancelMibChangeNotify2")));
+            found.Routes = reinterpret_cast<GetRoutes>(
+                reinterpret_cast<void *>(GetProcAddress(library, "GetIpForwardTable2")));
+            found.Free = reinterpret_cast<FreeTable>(reinterpret_cast<void *>(GetProcAddress(library, "FreeMibTable")));
             return found;
         }();
         const bool complete = functions.Interface != nullptr && functions.Route != nullptr &&
@@ -105,13 +132,56 @@ struct ConnectionNotices {
     {
         Announce(context);
     }
+
+    // The routes of both IP versions as bytes: each one's interface,
+    // destination and next hop, in the system's order; nothing when they
+    // cannot be read. Under Wine, WinInet's answer is made of these alone
+    // (connected: a route with a next hop over a known interface), and one
+    // read of them is one request to Wine's network driver per IP version,
+    // where InternetGetConnectedState makes some eighteen.
+    static std::optional<std::vector<std::uint8_t>> ReadRoutes()
+    {
+        const Functions *functions = Load();
+        if (functions == nullptr || functions->Routes == nullptr || functions->Free == nullptr)
+            return std::nullopt;
+        MIB_IPFORWARD_TABLE2 *table = nullptr;
+        if (functions->Routes(AF_UNSPEC, &table) != NO_ERROR || table == nullptr)
+            return std::nullopt;
+        std::vector<std::uint8_t> bytes;
+        for (ULONG i = 0; i < table->NumEntries; ++i) {
+            const MIB_IPFORWARD_ROW2 &row = table->Table[i];
+            Append(bytes, &row.InterfaceLuid.Value, sizeof row.InterfaceLuid.Value);
+            AppendAddress(bytes, row.DestinationPrefix.Prefix);
+            Append(bytes, &row.DestinationPrefix.PrefixLength, sizeof row.DestinationPrefix.PrefixLength);
+            AppendAddress(bytes, row.NextHop);
+        }
+        functions->Free(table);
+        return bytes;
+    }
 };
+
+namespace {
+
+// Whether the routes differ from `last` (or cannot be read, or could not be
+// before); `last` becomes what was read.
+bool RoutesChanged(std::optional<std::vector<std::uint8_t>> &last)
+{
+    std::optional<std::vector<std::uint8_t>> now = ConnectionNotices::ReadRoutes();
+    const bool changed = !now || !last || *now != *last;
+    last = std::move(now);
+    return changed;
+}
+
+} // namespace
 
 TConnectionWatch::TConnectionWatch(QObject *parent) : QObject(parent)
 {
     StartTimers();
     FPoll.setInterval(StubPollInterval);
     connect(&FPoll, &QTimer::timeout, this, [this] {
+        // The state is read again only when the routes changed.
+        if (!RoutesChanged(FRoutes))
+            return;
         FSinceRead.start();
         emit Changed();
     });
@@ -171,8 +241,12 @@ void TConnectionWatch::Listen()
         return;
     }
     FRetryDelay = FirstRetryDelay;
-    if (FStubbed)
+    if (FStubbed) {
+        // Taken before the read that follows the registrations, so that a
+        // change in between shows at the first look.
+        RoutesChanged(FRoutes);
         FPoll.start();
+    }
 }
 
 void TConnectionWatch::Announced()

@@ -30,11 +30,13 @@ timespec NextSecondTurn(timespec now);
 // (also on resume from suspend): a kernel timer armed for the absolute time
 // of the next turn (timerfd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET),
 // watched by the event loop. Nothing runs in between.
-// On Windows: a precise single-shot Qt timer aimed at the next turn by the
-// wall clock as read at arming (a turn that already passed is due at once),
-// aimed afresh at every wake-up, and a hidden top-level window that hears
-// the WM_TIMECHANGE Windows broadcasts when the clock is set (and the
-// announcement of a resume from suspend) and re-aims at once.
+// On Windows: a hidden top-level window that hears the WM_TIMECHANGE
+// Windows broadcasts when the clock is set (and the announcement of a
+// resume from suspend) and re-aims at once, and a timer of that window
+// aimed at the next turn by the wall clock as read at arming (a turn that
+// already passed is due after the shortest wait a window timer has, 10 ms),
+// aimed afresh at every wake-up; a precise Qt timer where no window could
+// be made.
 class TSecondTimer : public QObject
 {
     Q_OBJECT
@@ -49,7 +51,7 @@ public:
 #ifdef Q_OS_WIN
     // Whether the timer is armed for the next turn: between wake-ups it
     // always is; nothing but that timer and the time-change window runs.
-    bool Sleeping() const { return FTimer.isActive(); }
+    bool Sleeping() const { return FWindowTimerArmed || FTimer.isActive(); }
 #else
     // Whether a kernel timer could be had; without one the timer falls back
     // to a Qt timer that aims at each turn (set clocks are then seen at the
@@ -68,8 +70,9 @@ private:
 #ifdef Q_OS_WIN
     friend struct TimeChangeWindow;
     void AimAtArmedTurn();
-    QTimer FTimer;
-    void *FWindow = nullptr; // the HWND that hears WM_TIMECHANGE, or none
+    QTimer FTimer; // only where the window could not be made
+    void *FWindow = nullptr; // the HWND that hears WM_TIMECHANGE and WM_TIMER, or none
+    bool FWindowTimerArmed = false;
 #else
     int FFd = -1;
     QSocketNotifier *FNotifier = nullptr; // a child

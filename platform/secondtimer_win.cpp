@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// The wait for the next turn is a timer of the window below: Qt's precise
+// timers are multimedia timers, whose thread Wine starts afresh for each
+// turn (it ends when no timer is left) and which reach the event loop as a
+// posted event; a window timer is one WM_TIMER, handled where it arrives.
+constexpr UINT_PTR TurnTimerId = 1;
+
 // Windows tells top-level windows that the clock was set by broadcasting
 // WM_TIMECHANGE to them. A message-only window gets no broadcasts, and the
 // window of Qt's event dispatcher is one, so a native event filter would
@@ -23,6 +29,11 @@ struct TimeChangeWindow {
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        if (message == WM_TIMER && wParam == TurnTimerId) {
+            if (auto *timer = reinterpret_cast<TSecondTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+                timer->Woken();
+            return 0;
+        }
         const bool resumed = message == WM_POWERBROADCAST &&
                              (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND);
         if (message == WM_TIMECHANGE || resumed) {
@@ -79,6 +90,7 @@ TSecondTimer::TSecondTimer(QObject *parent, WallClock clock) : QObject(parent), 
 TSecondTimer::~TSecondTimer()
 {
     if (FWindow != nullptr) {
+        KillTimer(static_cast<HWND>(FWindow), TurnTimerId);
         SetWindowLongPtrW(static_cast<HWND>(FWindow), GWLP_USERDATA, 0);
         DestroyWindow(static_cast<HWND>(FWindow));
     }
@@ -99,6 +111,14 @@ void TSecondTimer::AimAtArmedTurn()
     const std::int64_t ns = (std::int64_t{FArmedFor.tv_sec} - now.tv_sec) * 1000000000 +
                             (std::int64_t{FArmedFor.tv_nsec} - now.tv_nsec);
     const std::int64_t ms = ns <= 0 ? 0 : (ns + 999999) / 1000000;
+    // A window timer waits at least USER_TIMER_MINIMUM (10 ms); the Qt timer
+    // stands in only where the window could not be made.
+    if (FWindow != nullptr &&
+        SetTimer(static_cast<HWND>(FWindow), TurnTimerId, static_cast<UINT>(ms), nullptr) != 0) {
+        FWindowTimerArmed = true;
+        return;
+    }
+    FWindowTimerArmed = false;
     FTimer.start(std::chrono::milliseconds(ms));
 }
 

@@ -71,3 +71,8 @@ bench_wine_processes() {
     echo "${p#/proc/} $name"
   done
 }
+
+# Moves the X pointer to the screen's bottom right corner, where neither
+# window lies: under the pointer, Wine tracks it for the window under it
+# (Qt asks to hear when it leaves) every 400 ms, whichever window that is.
+bench_park_pointer() { xdotool mousemove 1023 767; }
