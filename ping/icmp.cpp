@@ -5,7 +5,7 @@
 #include "platform/backgroundcall.h"
 #include "platform/icmpdll.h"
 #include "platform/rawicmpchannel.h"
-#include "platform/rawicmphelper.h"
+#include "platform/rawicmpprobe.h"
 #include "platform/winsock.h"
 
 #include <QTime>

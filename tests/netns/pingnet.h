@@ -12,7 +12,7 @@
 
 #include "app/Application.h"
 #include "icmpwire/icmpwire.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "tests/support/netns.h"
 
 #include <QFile>

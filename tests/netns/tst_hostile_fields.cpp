@@ -2,7 +2,7 @@
 #include "app/lxbutton.h"
 #include "app/Unit1.h"
 #include "ping/icmp.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "tests/netns/testdns.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/netns.h"
