@@ -68,16 +68,16 @@ QString ProgramOf(const QString &commandLine)
 
 } // namespace
 
-// The command the shell registered for opening HTML files, as the original
-// read it.
+// The command the shell registered for opening HTML files.
 QString HtmlHandlerCommandLine()
 {
     return QString::fromStdWString(ClassesRootDefault(L"htmlfile\\shell\\open\\command"));
 }
 
 // The registered command's program started by the shell with the address
-// as its only parameter; never through cmd.exe. The ANSI call the original
-// made: a name the code page cannot hold is not started.
+// as its only parameter; never through cmd.exe. Through ShellExecuteA: a
+// program or an address the ANSI code page cannot hold is not started,
+// rather than started under a mangled name.
 bool OpenWithHtmlHandler(const QString &address)
 {
     if (address.contains(u'"'))
