@@ -182,7 +182,7 @@ public:
         FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
         FUnits->Start();
         switch (way) {
-        case Way::RawSocket: return IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho;
+        case Way::RawSocket: return IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketOptionFailed;
         case Way::PingSocket: return IcmpAccess == IcmpByEchoFunctions;
         case Way::None: return IcmpAccess == IcmpUnavailable;
         }

@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, answers);
         FormFixture f;
-        QVERIFY(IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho);
+        QVERIFY(IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketOptionFailed);
         f.Form->edt_hostname->setText(text);
         f.Click(f.Form->xping);
         QVERIFY(f.Form->Timer->isActive());
