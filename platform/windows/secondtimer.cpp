@@ -1,5 +1,7 @@
 #include "platform/secondtimer.h"
 
+#include "platform/windows/secondtimer.h"
+
 #include <windows.h>
 
 #include <QMetaObject>
@@ -9,6 +11,18 @@
 #include <utility>
 
 namespace platform {
+
+std::chrono::milliseconds WaitForTurn(timespec turn, timespec now)
+{
+    const std::int64_t ns = (std::int64_t{turn.tv_sec} - now.tv_sec) * 1000000000 +
+                            (std::int64_t{turn.tv_nsec} - now.tv_nsec);
+    return std::chrono::milliseconds(ns <= 0 ? 0 : (ns + 999999) / 1000000);
+}
+
+bool EarlyForTurn(timespec turn, timespec now)
+{
+    return turn.tv_nsec == 0 && NextSecondTurn(now).tv_sec == turn.tv_sec;
+}
 
 // Windows tells top-level windows that the clock was set by broadcasting
 // WM_TIMECHANGE to them. A message-only window gets no broadcasts, and the
@@ -93,13 +107,9 @@ void TSecondTimer::Arm()
 void TSecondTimer::AimAtArmedTurn()
 {
     // What an absolute timer does: the wait is the distance from the wall
-    // clock as it reads now to the armed turn, rounded up to whole
-    // milliseconds; a turn that already passed is due at once.
-    const timespec now = ReadWallClock();
-    const std::int64_t ns = (std::int64_t{FArmedFor.tv_sec} - now.tv_sec) * 1000000000 +
-                            (std::int64_t{FArmedFor.tv_nsec} - now.tv_nsec);
-    const std::int64_t ms = ns <= 0 ? 0 : (ns + 999999) / 1000000;
-    FTimer.start(std::chrono::milliseconds(ms));
+    // clock as it reads now to the armed turn; a turn that already passed
+    // is due at once.
+    FTimer.start(WaitForTurn(FArmedFor, ReadWallClock()));
 }
 
 void TSecondTimer::Woken()
@@ -107,7 +117,7 @@ void TSecondTimer::Woken()
     // The Qt timer counts on another clock than the wall clock's and may
     // come a little early: while the wall clock is still in the second
     // before the armed turn, it is aimed again at that same turn.
-    if (NextSecondTurn(ReadWallClock()).tv_sec == FArmedFor.tv_sec && FArmedFor.tv_nsec == 0) {
+    if (EarlyForTurn(FArmedFor, ReadWallClock())) {
         AimAtArmedTurn();
         return;
     }
