@@ -29,6 +29,13 @@ void ForBothWays(const char *name, const std::function<void(QTestData &, Way)> &
     }
 }
 
+// A row per way for a case that needs nothing else: the way column only.
+void WayRows(const char *name)
+{
+    QTest::addColumn<Way>("way");
+    ForBothWays(name, [](QTestData &, Way) {});
+}
+
 } // namespace
 
 // What the ping does alike on both ways, and where the ways differ on the
@@ -49,8 +56,7 @@ private slots:
 
     void answerIsReportedAndCounted_data()
     {
-        QTest::addColumn<Way>("way");
-        ForBothWays("peer", [](QTestData &, Way) {});
+        WayRows("peer");
     }
     void answerIsReportedAndCounted()
     {
@@ -190,8 +196,7 @@ private slots:
 
     void roundTripOfADelayedAnswer_data()
     {
-        QTest::addColumn<Way>("way");
-        ForBothWays("300 ms", [](QTestData &, Way) {});
+        WayRows("300 ms");
     }
     void roundTripOfADelayedAnswer()
     {
@@ -246,8 +251,7 @@ private slots:
 
     void tallyWithoutAHandlerAndAfterStop_data()
     {
-        QTest::addColumn<Way>("way");
-        ForBothWays("loopback", [](QTestData &, Way) {});
+        WayRows("loopback");
     }
     void tallyWithoutAHandlerAndAfterStop()
     {
@@ -302,8 +306,7 @@ private slots:
     // numbers answers only and adds no line.
     void continuousPing_data()
     {
-        QTest::addColumn<Way>("way");
-        ForBothWays("answered, then silent", [](QTestData &, Way) {});
+        WayRows("answered, then silent");
     }
     void continuousPing()
     {
