@@ -5,6 +5,7 @@
 #include "app/memo.h"
 #include "app/messages.h"
 #include "lookup/Winshoes.h"
+#include "platform/settingsplaces.h"
 #include "public_address/bodytext.h"
 #include "public_address/NMHTTP.h"
 #include "public_address/settings.h"
@@ -31,7 +32,7 @@ void TForm1::lxButton6Click(QObject *)
         const QList<TStunServer> servers = StunServers(BuiltInStunServers);
         if (servers.isEmpty()) {
             ShowMessage(QStringLiteral("Kein Dienst für die öffentliche Adresse eingerichtet: ServiceHost in ") +
-                        UserSettingsFileHint());
+                        platform::UserSettingsFileHint());
             return;
         }
         // The answer comes to ShowStunAnswer.

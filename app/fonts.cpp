@@ -1,34 +1,30 @@
 #include "app/fonts.h"
 
+#include "platform/fontfiles.h"
+
 #include <QFile>
 #include <QFontDatabase>
 
-#include <initializer_list>
-
 namespace {
 
-// Linux desktops lack Windows' Tahoma and MS Sans Serif; Wine's
-// look-alikes stand in where they are installed. Windows has the real ones.
-void AddFonts([[maybe_unused]] std::initializer_list<const char *> files)
+// The stand-ins the platform names for fonts the system lacks, where they
+// are installed.
+void AddFonts(const QStringList &files)
 {
-#ifndef Q_OS_WIN
-    for (const char *file : files) {
-        if (QFile::exists(QString::fromLatin1(file)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    for (const QString &file : files) {
+        if (QFile::exists(file))
+            QFontDatabase::addApplicationFont(file);
     }
-#endif
 }
 
 } // namespace
 
-void LoadMenuFont() { AddFonts({"/usr/share/wine/fonts/tahoma.ttf"}); }
+void LoadMenuFont() { AddFonts(platform::MenuFontFiles()); }
 
 void LoadDialogFonts()
 {
     // Once is enough; the about box may be shown many times.
-    static const bool loaded = (AddFonts({"/usr/share/wine/fonts/tahomabd.ttf",
-                                          "/usr/share/wine/fonts/ms_sans_serif.ttf"}),
-                                true);
+    static const bool loaded = (AddFonts(platform::DialogFontFiles()), true);
     (void)loaded;
 }
 

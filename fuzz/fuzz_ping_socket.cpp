@@ -2,7 +2,7 @@
 // its error queue (ICMP errors quoting a request), and the reply record
 // they turn into.
 #include "fuzz/fuzzcheck.h"
-#include "platform/pingreply.h"
+#include "platform/unix/pingreply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // interfaces the texts name are asked about, none usable means no way
 // out, and a plain default route over a usable link is always found.
 #include "fuzz/fuzzcheck.h"
-#include "platform/procroutes.h"
+#include "platform/unix/procroutes.h"
 
 #include <algorithm>
 #include <cstddef>

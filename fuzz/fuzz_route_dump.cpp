@@ -5,7 +5,7 @@
 // leading out over a usable link (for IPv6: one with a global address in
 // use), none when a dump is cut short or answers with an error.
 #include "fuzz/fuzzcheck.h"
-#include "platform/routetables.h"
+#include "platform/unix/routetables.h"
 #include "platform/sockethandle.h"
 
 #include <linux/if_addr.h>

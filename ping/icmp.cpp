@@ -5,7 +5,7 @@
 #include "platform/backgroundcall.h"
 #include "platform/icmpdll.h"
 #include "platform/rawicmpchannel.h"
-#include "platform/rawicmphelper.h"
+#include "platform/rawicmpprobe.h"
 #include "platform/winsock.h"
 
 #include <QTime>
@@ -59,10 +59,9 @@ void ProbeIcmpAccess()
         IcmpAccess = LoadIcmpDll() ? IcmpByEchoFunctions : IcmpUnavailable;
         return;
     }
-    if (!*optionTestPassed)
-        IcmpAccess = LoadIcmpDll() ? IcmpByRawSocketEchoLoaded : IcmpByRawSocketNoEcho;
-    else
-        IcmpAccess = IcmpByRawSocket;
+    // Either way the raw socket is used; the echo functions are loaded only
+    // where a tick finds no raw socket after all.
+    IcmpAccess = *optionTestPassed ? IcmpByRawSocket : IcmpByRawSocketOptionFailed;
 }
 
 bool LoadIcmpDll() { return icmpdll::IcmpLibraryAvailable(); }
@@ -193,8 +192,7 @@ TPing::TWay TPing::ChooseWay()
     case IcmpByEchoFunctions:
         return TWay::EchoFunctions;
     case IcmpByRawSocket:
-    case IcmpByRawSocketEchoLoaded:
-    case IcmpByRawSocketNoEcho:
+    case IcmpByRawSocketOptionFailed:
         if (OpenRawSocket())
             return TWay::RawSocket;
         // The helper has ended and no new one serves (it is started again
@@ -223,7 +221,6 @@ void TPing::AddressKnown()
 void TPing::SendByEchoFunctions()
 {
     OpenEchoHandle();
-    FReplySize = static_cast<std::int32_t>(EchoReplyBufferSize(FBlocksize));
     ++FSent;
     FEchoWaiting = true;
     FEchoAwaited = true;
@@ -234,9 +231,9 @@ void TPing::SendByEchoFunctions()
     outcome->Address = FAddress;
     FEchoCall = std::make_unique<platform::TBackgroundCall>(
         [outcome, handle = FIcmpHandle, address = outcome->Address, blocksize = FBlocksize, ttl = FTimeToLive,
-         timeout = FTimeout, replySize = FReplySize] {
+         timeout = FTimeout, replySize = EchoReplyBufferSize(FBlocksize)] {
             const std::vector<std::uint8_t> request(blocksize, Fill);
-            std::vector<std::uint8_t> reply(static_cast<std::size_t>(replySize));
+            std::vector<std::uint8_t> reply(replySize);
             icmpdll::IP_OPTION_INFORMATION options{};
             options.Ttl = ttl;
             outcome->Replies = icmpdll::IcmpSendEcho(handle->Get(), address, request.data(), blocksize, &options,
@@ -287,15 +284,13 @@ void TPing::SendEchoRequest()
     std::vector<std::uint8_t> request(EchoRequestSize(FBlocksize), Fill);
     request[icmpwire::TypeAt] = icmpwire::EchoRequest;
     request[icmpwire::CodeAt] = 0;
-    request[icmpwire::ChecksumAt] = request[icmpwire::ChecksumAt + 1] = 0;
     // The channel writes its own identifier over this.
     request[icmpwire::IdentifierAt] = request[icmpwire::IdentifierAt + 1] = 0;
     const std::uint16_t sequence = EchoSequence;
     qToLittleEndian(sequence, &request[icmpwire::SequenceAt]);
     ++EchoSequence;
     qToLittleEndian(static_cast<std::uint32_t>(HourClock()), &request[StampAt]);
-    const std::uint16_t checksum = IcmpChecksum(request.data(), static_cast<int>(request.size()));
-    std::memcpy(&request[icmpwire::ChecksumAt], &checksum, sizeof checksum);
+    icmpwire::WriteChecksum(request);
 
     // A request that could not be handed over never leaves; one the helper
     // then refuses is taken back when its verdict comes.
@@ -326,12 +321,11 @@ void TPing::SocketReadable()
 
 void TPing::ReadEchoReply(std::span<const std::uint8_t> datagram)
 {
-    FReplySize = static_cast<std::int32_t>(RawReplyReadSize(FBlocksize));
     const std::optional<std::uint16_t> identifier = Identifier();
     if (!identifier)
         return;
     const std::optional<TEchoAnswer> answer =
-        CheckEchoReply(datagram.first(std::min(datagram.size(), static_cast<std::size_t>(FReplySize))), *identifier);
+        CheckEchoReply(datagram.first(std::min(datagram.size(), RawReplyReadSize(FBlocksize))), *identifier);
     if (!answer)
         return;
     // Only the first answer to a request we sent, from the host it went

@@ -40,11 +40,10 @@ public:
 // The ways of reaching ICMP that the start-up probe can find; IcmpAccess
 // holds one of these numbers.
 enum TIcmpWay : std::uint8_t {
-    IcmpByEchoFunctions = 0,        // no raw socket; the echo functions
-    IcmpByRawSocket = 1,            // raw socket
-    IcmpByRawSocketEchoLoaded = 2,  // raw socket whose option test failed; echo functions loaded
-    IcmpByRawSocketNoEcho = 3,      // raw socket whose option test failed; no echo functions
-    IcmpUnavailable = 4,            // neither
+    IcmpByEchoFunctions = 0,         // no raw socket; the echo functions
+    IcmpByRawSocket = 1,             // raw socket
+    IcmpByRawSocketOptionFailed = 2, // raw socket whose option test failed
+    IcmpUnavailable = 4,             // neither
 };
 extern std::uint8_t IcmpAccess;
 // Sequence number of the next raw echo request, shared by all engines.
@@ -135,8 +134,6 @@ protected:
     // The raw socket, opened at the first raw request; a child.
     TRawIcmpChannel *FChannel = nullptr;
     std::uint8_t FBlocksize = 64;
-    // The reply or receive buffer's size of the latest operation.
-    std::int32_t FReplySize = 0;
     std::uint32_t FTimeout = 5000;
     std::uint8_t FTimeToLive = 255;
     std::uint32_t FAddress = 0;

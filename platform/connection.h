@@ -1,8 +1,8 @@
 #pragma once
 
 // Whether the computer has a network connection that could reach the
-// Internet, where the Windows original asked WinInet, and the kernel's
-// announcements of changes to it.
+// Internet (the status bar's " Online"), and the system's announcements of
+// changes to it.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,15 +21,15 @@ class QSocketNotifier;
 
 namespace platform {
 
-// True when a default route leaves through an interface that is up, has its
-// link (carrier) and is not the loopback: an IPv4 one, or an IPv6 one whose
-// interface also has a global IPv6 address in use. WinInet asked whether
-// there is a connection, whatever the IP version carries it. Read afresh
-// from the kernel (netlink; where no netlink socket can be had, /proc/net's
-// route tables and IPv6 addresses and the interfaces' flags). Any failure
+// Linux: true when a default route leaves through an interface that is up,
+// has its link (carrier) and is not the loopback: an IPv4 one, or an IPv6
+// one whose interface also has a global IPv6 address in use, so that a
+// connection counts whichever IP version carries it. Read afresh from the
+// kernel (netlink; where no netlink socket can be had, /proc/net's route
+// tables and IPv6 addresses and the interfaces' flags). Any failure
 // answers false.
-// On Windows: what WinInet's InternetGetConnectedState answers, as the
-// original asked it.
+// Windows: what WinInet's InternetGetConnectedState answers, the system's
+// own judgement, read afresh.
 bool InternetConnected();
 
 // Emits Changed() whenever the state InternetConnected() reads may have

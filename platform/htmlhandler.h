@@ -1,7 +1,8 @@
 #pragma once
 
-// Starting the user's web browser, where the Windows original read the
-// command registered for HTML files and handed its program to ShellExecute.
+// Starting the user's web browser for the about box's link: on Linux the
+// desktop's default handler for text/html, started by GIO; on Windows the
+// program registered for HTML files, started by ShellExecute.
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // Linux a stand-in over ping sockets.
 
 #ifdef _WIN32
-#include "platform/icmpdll_win.h"
+#include "platform/windows/icmpdll.h"
 #else
-#include "platform/icmpdll_unix.h"
+#include "platform/unix/icmpdll.h"
 #endif

@@ -7,7 +7,7 @@
 // sockets.
 
 #ifdef _WIN32
-#include "platform/winsock_win.h"
+#include "platform/windows/winsock.h"
 #else
-#include "platform/winsock_unix.h"
+#include "platform/unix/winsock.h"
 #endif

@@ -1,9 +1,8 @@
 #include "public_address/settings.h"
 
 #include "platform/boundedfile.h"
+#include "platform/settingsplaces.h"
 #include "public_address/inivalue.h"
-
-#include <QDir>
 
 #include <optional>
 
@@ -76,64 +75,14 @@ bool ValidServiceHost(QStringView value)
     return !AllDigits(last) || ValidDottedQuad(host);
 }
 
-QStringList XdgSettingsFiles(const QString &configHome, const QString &home, const QString &configDirs)
-{
-    const QString tail = QStringLiteral("/tavrel/tavrel.conf");
-    QStringList files;
-    if (QDir::isAbsolutePath(configHome))
-        files << QDir::cleanPath(configHome + tail);
-    else if (QDir::isAbsolutePath(home))
-        files << QDir::cleanPath(home + QStringLiteral("/.config") + tail);
-
-    QStringList dirs;
-    for (const QString &dir : configDirs.split(u':', Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(dir))
-            dirs << dir;
-    if (dirs.isEmpty())
-        dirs << QStringLiteral("/etc/xdg");
-    for (const QString &dir : dirs)
-        files << QDir::cleanPath(dir + tail);
-    return files;
-}
-
-QStringList WindowsSettingsFiles(const QString &appData, const QString &programData)
-{
-    const QString tail = QStringLiteral("/Tavrel/tavrel.conf");
-    QStringList files;
-    for (const QString &dir : {appData, programData})
-        if (QDir::isAbsolutePath(dir))
-            files << QDir::cleanPath(QDir::fromNativeSeparators(dir) + tail);
-    return files;
-}
-
-QString UserSettingsFileHint()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("%APPDATA%\\Tavrel\\tavrel.conf");
-#else
-    return QStringLiteral("~/.config/tavrel/tavrel.conf");
-#endif
-}
-
 namespace {
-
-// The settings files this platform's programs keep their settings in.
-QStringList SettingsFiles()
-{
-#ifdef Q_OS_WIN
-    return WindowsSettingsFiles(qEnvironmentVariable("APPDATA"), qEnvironmentVariable("PROGRAMDATA"));
-#else
-    return XdgSettingsFiles(qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("HOME"),
-                            qEnvironmentVariable("XDG_CONFIG_DIRS"));
-#endif
-}
 
 // The first value of `key` in the settings files that `accept` takes, in
 // the files' order; nothing when no file holds one.
 template <typename Accept>
 auto FirstSetting(QStringView key, Accept &&accept) -> decltype(accept(QString()))
 {
-    const QStringList files = SettingsFiles();
+    const QStringList files = platform::SettingsFiles();
     for (const QString &file : files) {
         // A plain file of sane size only, checked and read through one
         // handle: a FIFO would block the click, a device or a huge file

@@ -8,12 +8,10 @@
 
 #include <optional>
 
-// Where the public-address group asks: run-time settings in
-// tavrel/tavrel.conf under the XDG configuration directories (the user's
-// over the system's), else what the program was built with. "ServiceHost"
-// names a web service; without one, "StunServers" lists STUN servers.
-// On Windows the files are where Windows programs keep their settings:
-// Tavrel\tavrel.conf under %APPDATA% (the user's), then under %PROGRAMDATA%.
+// Where the public-address group asks: run-time settings in the settings
+// files (platform/settingsplaces.h: the user's over the computer's), else
+// what the program was built with. "ServiceHost" names a web service;
+// without one, "StunServers" lists STUN servers.
 
 // A settings file larger than this is not read at all: the file holds one
 // short line, and a click must not wait for or hold a huge one.
@@ -23,20 +21,6 @@ inline constexpr qint64 MaxSettingsFileSize = 16 * 1024;
 // ":port" (1 to 65535): what may stand between "http://" and the path
 // without changing anything else of the request.
 bool ValidServiceHost(QStringView value);
-
-// The settings files to look in, first one first: the user's
-// (XDG_CONFIG_HOME, else ~/.config), then each of XDG_CONFIG_DIRS (else
-// /etc/xdg). Relative directories count as unset, as XDG says.
-QStringList XdgSettingsFiles(const QString &configHome, const QString &home, const QString &configDirs);
-
-// The settings files on Windows, first one first: Tavrel/tavrel.conf under
-// the user's application data (%APPDATA%), then under the computer's
-// (%PROGRAMDATA%). An unset or relative directory is left out.
-QStringList WindowsSettingsFiles(const QString &appData, const QString &programData);
-
-// The user's settings file as a hint names it for this platform's users:
-// "~/.config/tavrel/tavrel.conf", on Windows "%APPDATA%\Tavrel\tavrel.conf".
-QString UserSettingsFileHint();
 
 // The service host for this click: the first valid setting found in those
 // files, else `builtIn`. Reads the files afresh each time; never writes.

@@ -446,7 +446,7 @@ private slots:
         QTRY_VERIFY(!platform::HtmlHandlerCommandLine().isEmpty());
         FormFixture f;
         TPing ping(nullptr);
-        if (IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho) {
+        if (IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketOptionFailed) {
             ping.SetHostname(QStringLiteral("127.0.0.1"));
             ping.SendPing();
             QVERIFY(OwnSockets() >= 2); // the helper's control channel and the engine's

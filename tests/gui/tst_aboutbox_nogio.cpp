@@ -1,6 +1,6 @@
 #include "app/linklabel.h"
 #include "app/Unit2.h"
-#include "platform/gioloading.h"
+#include "platform/unix/gioloading.h"
 #include "platform/htmlhandler.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/ownprocess.h"

@@ -12,7 +12,7 @@
 
 #include "app/Application.h"
 #include "icmpwire/icmpwire.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "tests/support/netns.h"
 
 #include <QFile>
@@ -35,7 +35,9 @@ inline constexpr char NetUnreachable[] = "10.8.2.1";
 inline constexpr char Blackhole[] = "10.8.3.1";
 inline constexpr char TtlExpires[] = "10.8.4.1";
 
-enum class Way { RawSocket, PingSocket, None };
+// Both: raw ICMP through the helper and ping sockets alike, so that a test
+// can take either way in turn (WayTaken).
+enum class Way { RawSocket, PingSocket, None, Both };
 
 // Takes CAP_NET_RAW from this process (all its threads to come), but not
 // from the bounding set: programs it starts as root get it back, so peer
@@ -70,11 +72,11 @@ inline bool Prepare(Way way, QString *whyNot)
     if (!netns::EnterPrivateNamespaces(whyNot))
         return false;
     // Each new namespace starts with the range closed ("1 0").
-    if (way == Way::PingSocket && !SetPingGroupRange("0 2147483647")) {
+    if ((way == Way::PingSocket || way == Way::Both) && !SetPingGroupRange("0 2147483647")) {
         *whyNot = QStringLiteral("cannot open net.ipv4.ping_group_range");
         return false;
     }
-    if (way != Way::RawSocket)
+    if (way == Way::PingSocket || way == Way::None)
         return DropNetRaw(whyNot);
     (void)rawicmp::StartHelper(TAVREL_ICMP_HELPER_PROGRAM);
     return true;
@@ -182,7 +184,9 @@ public:
         FUnits = std::make_unique<UnitsStarted>(ProgramUnits());
         FUnits->Start();
         switch (way) {
-        case Way::RawSocket: return IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho;
+        // Where both may be had, the probe takes the raw socket.
+        case Way::RawSocket:
+        case Way::Both: return IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketOptionFailed;
         case Way::PingSocket: return IcmpAccess == IcmpByEchoFunctions;
         case Way::None: return IcmpAccess == IcmpUnavailable;
         }
@@ -192,6 +196,23 @@ public:
 
 private:
     std::unique_ptr<UnitsStarted> FUnits;
+};
+
+// In a process prepared for Way::Both: the engines take `way` at their
+// next SendPing, as if the probe had found only that one, until this goes.
+class WayTaken
+{
+public:
+    explicit WayTaken(Way way) : FProbed(IcmpAccess)
+    {
+        IcmpAccess = way == Way::RawSocket ? IcmpByRawSocket : IcmpByEchoFunctions;
+    }
+    ~WayTaken() { IcmpAccess = FProbed; }
+    WayTaken(const WayTaken &) = delete;
+    WayTaken &operator=(const WayTaken &) = delete;
+
+private:
+    std::uint8_t FProbed;
 };
 
 // An address in network byte order as dotted text.

@@ -2,7 +2,7 @@
 #include "app/lxbutton.h"
 #include "app/Unit1.h"
 #include "ping/icmp.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "tests/netns/testdns.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/netns.h"
@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, answers);
         FormFixture f;
-        QVERIFY(IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketNoEcho);
+        QVERIFY(IcmpAccess >= IcmpByRawSocket && IcmpAccess <= IcmpByRawSocketOptionFailed);
         f.Form->edt_hostname->setText(text);
         f.Click(f.Form->xping);
         QVERIFY(f.Form->Timer->isActive());

@@ -7,7 +7,7 @@
 #include "icmphelper/protocol.h"
 #include "icmpwire/icmpwire.h"
 #include "ping/icmp.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "tests/support/helperwire.h"
 #include "tests/support/netns.h"
 

@@ -19,7 +19,8 @@ using pingnet::Icmp;
 using pingnet::Net;
 
 // The raw-socket way, as root: requests built byte by byte, answers read
-// from the socket's notifications.
+// from the socket's notifications. What it does alike with the echo way is
+// in tst_ping_ways.
 class TestPingRaw : public QObject
 {
     Q_OBJECT
@@ -32,43 +33,14 @@ private slots:
     // would: its own allowance of requests, whatever ran before.
     void init() { QVERIFY(pingnet::FreshRawIcmpHelper()); }
 
-    void answerIsReportedWhenItArrives()
+    // The raw request's own fields: the channel's identifier, the shared
+    // sequence number and the stamp, ms into the hour as the request left.
+    void requestCarriesItsIdentifierSequenceAndStamp()
     {
-        Net net;
-        QVERIFY(net.Ok);
-        Events events;
-        TPing ping(nullptr);
-        ping.OnPing = events.Handler();
-        ping.SetHostname(pingnet::PeerAddress);
-        ping.SendPing();
-        QVERIFY(events.All.empty()); // never from SendPing itself
-        QTRY_COMPARE(events.All.size(), std::size_t(1));
-        QCOMPARE(events.All[0].sender, &ping);
-        QCOMPARE(events.All[0].status, 0);
-        QCOMPARE(events.All[0].ip, QStringLiteral("10.7.0.2"));
-        QVERIFY(events.All[0].roundtime >= 0 && events.All[0].roundtime < 100);
-        QCOMPARE(ping.Sent(), 1);
-        QCOMPARE(ping.Received(), 1);
-        QCOMPARE(ping.MinTime(), events.All[0].roundtime);
-        QCOMPARE(ping.MaxTime(), events.All[0].roundtime);
-    }
-
-    void requestBytesOnTheWire_data()
-    {
-        QTest::addColumn<int>("blocksize");
-        QTest::newRow("default 64") << 64;
-        QTest::newRow("odd 7") << 7;
-        QTest::newRow("odd 255") << 255;
-        QTest::newRow("no data") << 0;
-    }
-    void requestBytesOnTheWire()
-    {
-        QFETCH(int, blocksize);
         Net net;
         QVERIFY(net.Ok && net.Silence());
         const QString log = net.StartAnswerer(-1);
         TPing ping(nullptr);
-        ping.SetBlocksize(std::uint8_t(blocksize));
         ping.SetHostname(pingnet::PeerAddress);
         const std::uint16_t sequence = EchoSequence;
         const std::int32_t before = HourMilliseconds();
@@ -77,21 +49,13 @@ private slots:
         QTRY_COMPARE(Net::Requests(log).size(), 1);
         QTRY_VERIFY(ping.Identifier().has_value()); // told with the verdict
 
-        const QList<QByteArray> fields = Net::Requests(log)[0].split(' ');
-        QCOMPARE(fields[0], QByteArray("10.7.0.1"));
-        QCOMPARE(fields[1], QByteArray("64")); // the system's default time-to-live
-        const QByteArray m = QByteArray::fromHex(fields[2]);
-        QCOMPARE(m.size(), blocksize + 12);
-        QCOMPARE(int(std::uint8_t(m[0])), 8);
-        QCOMPARE(int(m[1]), 0);
-        QVERIFY(pingnet::ChecksumHolds(m));
+        const QByteArray m = QByteArray::fromHex(Net::Requests(log)[0].split(' ')[2]);
         QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 4), *ping.Identifier());
         QCOMPARE(qFromLittleEndian<std::uint16_t>(m.constData() + 6), sequence);
         QCOMPARE(EchoSequence, std::uint16_t(sequence + 1));
         const std::int32_t stamp = qFromLittleEndian<std::int32_t>(m.constData() + 8);
         QVERIFY2(before <= after ? stamp >= before && stamp <= after : stamp >= before || stamp <= after,
                  qPrintable(QString::number(stamp)));
-        QCOMPARE(m.mid(12), QByteArray(blocksize, char(0xA7)));
     }
 
     void sequenceIsSharedAndWraps()
@@ -129,58 +93,6 @@ private slots:
             QSKIP("both engines drew the same identifier");
         QCOMPARE(of(first), (QList<std::uint16_t>{65535, 1}));
         QCOMPARE(of(second), (QList<std::uint16_t>{0}));
-    }
-
-    void ownAddressGivesOneEventPerPing_data()
-    {
-        QTest::addColumn<QString>("host");
-        QTest::newRow("loopback") << "127.0.0.1";
-        QTest::newRow("own veth address") << "10.7.0.1";
-    }
-    void ownAddressGivesOneEventPerPing()
-    {
-        QFETCH(QString, host);
-        Net net;
-        QVERIFY(net.Ok);
-        Events events;
-        TPing ping(nullptr);
-        ping.OnPing = events.Handler();
-        ping.SetHostname(host);
-        for (int i = 0; i < 3; ++i)
-            ping.SendPing();
-        QTRY_COMPARE(events.All.size(), std::size_t(3));
-        QTest::qWait(300);
-        QCOMPARE(events.All.size(), std::size_t(3));
-        for (const auto &e : events.All) {
-            QCOMPARE(e.status, 0);
-            QCOMPARE(e.ip, host);
-        }
-    }
-
-    void unansweredRequestsAreNeverReported_data()
-    {
-        QTest::addColumn<QString>("host");
-        QTest::newRow("silent peer") << pingnet::PeerAddress;
-        QTest::newRow("dropped on the way") << pingnet::Blackhole;
-        QTest::newRow("host unreachable") << pingnet::HostUnreachable;
-        QTest::newRow("net unreachable") << pingnet::NetUnreachable;
-        QTest::newRow("unknown name") << "no-such-host.invalid";
-        QTest::newRow("empty") << "";
-    }
-    void unansweredRequestsAreNeverReported()
-    {
-        QFETCH(QString, host);
-        Net net;
-        QVERIFY(net.Ok && net.Silence());
-        Events events;
-        TPing ping(nullptr);
-        ping.OnPing = events.Handler();
-        ping.SetHostname(host);
-        QVERIFY(pingnet::SendAndSettle(ping));
-        QVERIFY(pingnet::SendAndSettle(ping));
-        QTest::qWait(700);
-        QVERIFY(events.All.empty());
-        QCOMPARE(ping.Sent(), 2);
     }
 
     void strayAndForgedDatagramsAreNotAnswers()
@@ -268,73 +180,6 @@ private slots:
         QVERIFY2(events.All[0].roundtime >= 0 && events.All[0].roundtime <= elapsed,
                  qPrintable(QStringLiteral("%1 ms, after %2 ms").arg(events.All[0].roundtime).arg(elapsed)));
         QCOMPARE(ping.MaxTime(), events.All[0].roundtime);
-    }
-
-    void roundTripOfADelayedAnswer()
-    {
-        // No netem here: a user-space answerer in the peer waits 300 ms.
-        Net net;
-        QVERIFY(net.Ok && net.Silence());
-        net.StartAnswerer(300);
-        Events events;
-        TPing ping(nullptr);
-        ping.OnPing = events.Handler();
-        ping.SetHostname(pingnet::PeerAddress);
-        ping.SendPing();
-        QTRY_COMPARE(events.All.size(), std::size_t(1));
-        QVERIFY2(events.All[0].roundtime >= 300 && events.All[0].roundtime < 450,
-                 qPrintable(QString::number(events.All[0].roundtime)));
-    }
-
-    void exceptionFromOnPingReachesTheExceptionDisplay()
-    {
-        FormFixture f;
-        int calls = 0;
-        f.Form->Ping->OnPing = [&](QObject *, std::int32_t, std::int32_t, std::int32_t) {
-            ++calls;
-            throw EICMPError(QStringLiteral("raised in OnPing"));
-        };
-        f.Form->Ping->SetHostname(QStringLiteral("127.0.0.1"));
-        f.Form->Ping->SendPing();
-        QTRY_COMPARE(calls, 1);
-        QCOMPARE(f.Messages.Texts(RecordingMessages::Kind::Exception),
-                 QStringList{QStringLiteral("raised in OnPing.")});
-        // The engine goes on.
-        f.Form->Ping->SendPing();
-        QTRY_COMPARE(calls, 2);
-    }
-
-    void continuousPingNumbersTheAnswers()
-    {
-        Net net;
-        QVERIFY(net.Ok);
-        FormFixture f;
-        TForm1 &form = *f.Form;
-        form.edt_hostname->setText(QStringLiteral("10.7.0.2"));
-        f.Click(form.xping);
-        QTest::qWait(500);
-        QCOMPARE(form.mem_out->Count(), 0); // the first ping goes out after a second
-        QTRY_COMPARE_WITH_TIMEOUT(form.mem_out->Count(), 3, 5000);
-        f.Click(form.xpingstop);
-        QVERIFY(!form.Timer->isActive());
-        QTest::qWait(1300);
-        QCOMPARE(form.mem_out->Count(), 3);
-        const QRegularExpression answer(QStringLiteral("^(\\d+)\\.   \\d+ms$"));
-        for (int i = 0; i < 3; ++i) {
-            const auto match = answer.match(form.mem_out->Line(i));
-            QVERIFY2(match.hasMatch(), qPrintable(form.mem_out->Line(i)));
-            QCOMPARE(match.captured(1).toInt(), i + 1);
-        }
-
-        // Unanswered requests leave no line.
-        QVERIFY(net.Silence());
-        f.Click(form.xping);
-        QCOMPARE(form.mem_out->Count(), 0);
-        QTest::qWait(2300);
-        f.Click(form.xpingstop);
-        QCOMPARE(form.mem_out->Count(), 0);
-        QCOMPARE(form.Ping->Sent(), 2); // this run's requests only
-        QVERIFY(f.Messages.All.empty());
     }
 
     // The helper ends in the middle of a continuous ping (killed, out of

@@ -6,7 +6,7 @@
 // to the helper work (an echo to 127.0.0.1 answered).
 
 #include "icmphelper/protocol.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 
 #include <netinet/in.h>
 #include <poll.h>

@@ -48,7 +48,7 @@ public:
 
 #include "app/Application.h"
 #include "app/programlook.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "tests/support/netns.h"
 
 #include <cstdio>

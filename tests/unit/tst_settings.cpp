@@ -9,7 +9,8 @@
 
 #include <QTest>
 
-// What the "ServiceHost" setting may hold, and where it is looked for.
+// What the "ServiceHost" and "StunServers" settings may hold, and what
+// comes of the settings files' lines.
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -81,71 +82,6 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, valid);
         QCOMPARE(ValidServiceHost(value), valid);
-    }
-
-    void files_data()
-    {
-        QTest::addColumn<QString>("configHome");
-        QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("configDirs");
-        QTest::addColumn<QStringList>("files");
-
-        QTest::newRow("defaults") << "" << "/home/u" << ""
-                                  << QStringList{"/home/u/.config/tavrel/tavrel.conf", "/etc/xdg/tavrel/tavrel.conf"};
-        QTest::newRow("XDG directories")
-            << "/cfg" << "/home/u" << "/site:/vendor/"
-            << QStringList{"/cfg/tavrel/tavrel.conf", "/site/tavrel/tavrel.conf", "/vendor/tavrel/tavrel.conf"};
-        QTest::newRow("relative entries count as unset")
-            << "cfg" << "/home/u" << "etc:/site::rel/x"
-            << QStringList{"/home/u/.config/tavrel/tavrel.conf", "/site/tavrel/tavrel.conf"};
-        QTest::newRow("only relative system directories")
-            << "" << "/home/u" << "a:b" << QStringList{"/home/u/.config/tavrel/tavrel.conf", "/etc/xdg/tavrel/tavrel.conf"};
-        QTest::newRow("no home") << "" << "" << "" << QStringList{"/etc/xdg/tavrel/tavrel.conf"};
-    }
-    void files()
-    {
-        QFETCH(QString, configHome);
-        QFETCH(QString, home);
-        QFETCH(QString, configDirs);
-        QFETCH(QStringList, files);
-        QCOMPARE(XdgSettingsFiles(configHome, home, configDirs), files);
-    }
-
-    void windowsFiles_data()
-    {
-        QTest::addColumn<QString>("appData");
-        QTest::addColumn<QString>("programData");
-        QTest::addColumn<QStringList>("files");
-
-        QTest::newRow("both") << "/users/u/AppData/Roaming" << "/ProgramData"
-                              << QStringList{"/users/u/AppData/Roaming/Tavrel/tavrel.conf",
-                                             "/ProgramData/Tavrel/tavrel.conf"};
-        QTest::newRow("user's unset") << "" << "/ProgramData/" << QStringList{"/ProgramData/Tavrel/tavrel.conf"};
-        QTest::newRow("relative counts as unset") << "Roaming" << "" << QStringList{};
-    }
-    void windowsFiles()
-    {
-        QFETCH(QString, appData);
-        QFETCH(QString, programData);
-        QFETCH(QStringList, files);
-        QCOMPARE(WindowsSettingsFiles(appData, programData), files);
-    }
-
-    // The hint names the file the program reads first, as this platform's
-    // users write its place.
-    void hintNamesTheUserFile()
-    {
-        QString hint = UserSettingsFileHint();
-#ifdef Q_OS_WIN
-        const QString appData = QStringLiteral("C:\\Users\\u\\AppData\\Roaming");
-        QVERIFY2(hint.startsWith(QStringLiteral("%APPDATA%\\")), qPrintable(hint));
-        hint.replace(QStringLiteral("%APPDATA%"), appData);
-        QCOMPARE(QDir::fromNativeSeparators(hint), WindowsSettingsFiles(appData, {}).value(0));
-#else
-        QVERIFY2(hint.startsWith(QStringLiteral("~/")), qPrintable(hint));
-        hint.replace(0, 1, QStringLiteral("/home/u"));
-        QCOMPARE(hint, XdgSettingsFiles({}, QStringLiteral("/home/u"), {}).value(0));
-#endif
     }
 
     // The value a settings file's bytes give a key, as QSettings would

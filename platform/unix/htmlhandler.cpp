@@ -1,6 +1,6 @@
 // GIO's headers (through giolibrary.h) come first: Qt's keyword macros
 // would clash with them.
-#include "platform/giolibrary.h"
+#include "platform/unix/giolibrary.h"
 #include "platform/htmlhandler.h"
 
 #include <QByteArray>

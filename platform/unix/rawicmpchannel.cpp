@@ -1,7 +1,7 @@
 #include "platform/rawicmpchannel.h"
 
 #include "icmphelper/protocol.h"
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 #include "platform/releasenotifier.h"
 
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 
 #include "icmphelper/capabilities.h"
 #include "icmphelper/protocol.h"

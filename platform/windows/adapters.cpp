@@ -18,10 +18,10 @@ struct AdapterStatusBuffer {
 
 } // namespace
 
-// As the program was designed: NetBIOS lists its adapter numbers (LANAs),
-// and the first one is reset and asked for its status, which carries its
-// hardware address. One address at most; nothing on any failure (no
-// NetBIOS, no LANA, a command that fails).
+// NetBIOS lists its adapter numbers (LANAs); the first one is reset and
+// asked for its status, which carries its hardware address. One address
+// at most; nothing on any failure (no NetBIOS, no LANA, a command that
+// fails).
 std::vector<HardwareAddress> AdapterAddresses()
 {
     LANA_ENUM lanas{};

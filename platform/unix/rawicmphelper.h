@@ -1,25 +1,18 @@
 #pragma once
 
-// The raw ICMP way's start. On Linux, the window's side of tavrel-icmp, the
-// small program that holds the raw ICMP socket (icmphelper/). The window's
-// process holds no raw socket and no capability: the package gives
-// cap_net_raw to the helper alone. The helper is started once, first thing
-// in main(), and not waited for; the start-up probe then reads whether it
-// serves.
+// The window's side of tavrel-icmp, the small program that holds the raw
+// ICMP socket (icmphelper/). The window's process holds no raw socket and
+// no capability: the package gives cap_net_raw to the helper alone. The
+// helper is started once, first thing in main(), and not waited for; the
+// start-up probe then reads its hello (OptionTest()), which says whether
+// it serves.
 
-#include <optional>
+#include "platform/rawicmpprobe.h"
+
 #include <string>
 
 namespace rawicmp {
 
-// The start-up probe's question: nothing when no raw ICMP socket can be
-// had (on Linux: no helper serves one, because it could not open one, or
-// could not be made safe, or none was started; on Windows: the user may not
-// open one), else whether setting an option on the socket worked. On Linux
-// it waits for the helper's word the first time, at most a few seconds.
-std::optional<bool> OptionTest();
-
-#ifndef _WIN32
 // Starts the helper from `program`, or, when empty, from where it stands
 // beside this program: in the same folder (a build tree) or in the
 // package's private folder (libexec/tavrel). A helper started before is
@@ -39,6 +32,5 @@ int OpenChannel();
 // gave the window's program file a capability), gives them all up for
 // good and makes the process non-dumpable; ends the process if it cannot.
 void DropRaisedPrivileges();
-#endif
 
 } // namespace rawicmp

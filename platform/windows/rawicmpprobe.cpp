@@ -1,4 +1,4 @@
-#include "platform/rawicmphelper.h"
+#include "platform/rawicmpprobe.h"
 
 #include "platform/winsock.h"
 

@@ -1,8 +1,8 @@
 #include "platform/connection.h"
 
-#include "platform/procroutes.h"
+#include "platform/unix/procroutes.h"
 #include "platform/releasenotifier.h"
-#include "platform/routetables.h"
+#include "platform/unix/routetables.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "platform/procroutes.h"
+#include "platform/unix/procroutes.h"
 
 #include "platform/sockethandle.h"
 

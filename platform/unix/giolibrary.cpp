@@ -1,4 +1,4 @@
-#include "platform/giolibrary.h"
+#include "platform/unix/giolibrary.h"
 
 #include <dlfcn.h>
 

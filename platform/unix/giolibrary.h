@@ -7,7 +7,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "platform/gioloading.h"
+#include "platform/unix/gioloading.h"
 
 namespace platform {
 

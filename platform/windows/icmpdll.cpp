@@ -1,6 +1,6 @@
 #include "platform/icmpdll.h"
 
-#include "platform/systemlibrary_win.h"
+#include "platform/windows/systemlibrary.h"
 
 namespace icmpdll {
 

@@ -1,6 +1,6 @@
 #include "platform/programstart.h"
 
-#include "platform/rawicmphelper.h"
+#include "platform/unix/rawicmphelper.h"
 
 namespace platform {
 

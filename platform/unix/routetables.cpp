@@ -1,4 +1,4 @@
-#include "platform/routetables.h"
+#include "platform/unix/routetables.h"
 
 #include <linux/if_addr.h>
 #include <linux/netlink.h>

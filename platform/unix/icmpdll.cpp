@@ -1,7 +1,7 @@
 #include "platform/icmpdll.h"
 
 #include "icmpwire/icmpwire.h"
-#include "platform/pingreply.h"
+#include "platform/unix/pingreply.h"
 #include "platform/sockethandle.h"
 
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "platform/winsockio.h"
+#include "platform/unix/winsockio.h"
 
 #include <cstring>
 

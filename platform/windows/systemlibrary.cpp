@@ -1,4 +1,4 @@
-#include "platform/systemlibrary_win.h"
+#include "platform/windows/systemlibrary.h"
 
 namespace platform {
 

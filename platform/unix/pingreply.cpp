@@ -1,4 +1,4 @@
-#include "platform/pingreply.h"
+#include "platform/unix/pingreply.h"
 
 #include "icmpwire/icmpwire.h"
 

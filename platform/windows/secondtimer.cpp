@@ -1,5 +1,7 @@
 #include "platform/secondtimer.h"
 
+#include "platform/windows/secondtimer.h"
+
 #include <windows.h>
 
 #include <QMetaObject>
@@ -9,6 +11,18 @@
 #include <utility>
 
 namespace platform {
+
+std::chrono::milliseconds WaitForTurn(timespec turn, timespec now)
+{
+    const std::int64_t ns = (std::int64_t{turn.tv_sec} - now.tv_sec) * 1000000000 +
+                            (std::int64_t{turn.tv_nsec} - now.tv_nsec);
+    return std::chrono::milliseconds(ns <= 0 ? 0 : (ns + 999999) / 1000000);
+}
+
+bool EarlyForTurn(timespec turn, timespec now)
+{
+    return turn.tv_nsec == 0 && NextSecondTurn(now).tv_sec == turn.tv_sec;
+}
 
 // The wait for the next turn is a timer of the window below: Qt's precise
 // timers are multimedia timers, whose thread Wine starts afresh for each
@@ -107,19 +121,16 @@ void TSecondTimer::AimAtArmedTurn()
     // What an absolute timer does: the wait is the distance from the wall
     // clock as it reads now to the armed turn, rounded up to whole
     // milliseconds; a turn that already passed is due at once.
-    const timespec now = ReadWallClock();
-    const std::int64_t ns = (std::int64_t{FArmedFor.tv_sec} - now.tv_sec) * 1000000000 +
-                            (std::int64_t{FArmedFor.tv_nsec} - now.tv_nsec);
-    const std::int64_t ms = ns <= 0 ? 0 : (ns + 999999) / 1000000;
+    const std::chrono::milliseconds wait = WaitForTurn(FArmedFor, ReadWallClock());
     // A window timer waits at least USER_TIMER_MINIMUM (10 ms); the Qt timer
     // stands in only where the window could not be made.
     if (FWindow != nullptr &&
-        SetTimer(static_cast<HWND>(FWindow), TurnTimerId, static_cast<UINT>(ms), nullptr) != 0) {
+        SetTimer(static_cast<HWND>(FWindow), TurnTimerId, static_cast<UINT>(wait.count()), nullptr) != 0) {
         FWindowTimerArmed = true;
         return;
     }
     FWindowTimerArmed = false;
-    FTimer.start(std::chrono::milliseconds(ms));
+    FTimer.start(wait);
 }
 
 void TSecondTimer::Woken()
@@ -127,7 +138,7 @@ void TSecondTimer::Woken()
     // The Qt timer counts on another clock than the wall clock's and may
     // come a little early: while the wall clock is still in the second
     // before the armed turn, it is aimed again at that same turn.
-    if (NextSecondTurn(ReadWallClock()).tv_sec == FArmedFor.tv_sec && FArmedFor.tv_nsec == 0) {
+    if (EarlyForTurn(FArmedFor, ReadWallClock())) {
         AimAtArmedTurn();
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/htmlhandler.h"
 
+#include "platform/windows/htmlhandler.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -53,9 +55,9 @@ std::wstring ClassesRootDefault(const wchar_t *subKey)
     return std::wstring(expanded.data());
 }
 
-// The program of a command line: a quoted first word without its quotes,
-// else everything up to the first blank.
-QString ProgramOf(const QString &commandLine)
+} // namespace
+
+QString RegisteredProgram(const QString &commandLine)
 {
     const QString line = commandLine.trimmed();
     if (line.startsWith(u'"')) {
@@ -66,32 +68,36 @@ QString ProgramOf(const QString &commandLine)
     return blank < 0 ? line : line.left(blank);
 }
 
-} // namespace
+std::optional<QString> AddressParameter(const QString &address)
+{
+    if (address.contains(u'"'))
+        return std::nullopt;
+    // An address with blanks stays one argument.
+    return address.contains(u' ') || address.contains(u'\t') ? QLatin1Char('"') + address + QLatin1Char('"')
+                                                              : address;
+}
 
-// The command the shell registered for opening HTML files, as the original
-// read it.
+// The command the shell registered for opening HTML files.
 QString HtmlHandlerCommandLine()
 {
     return QString::fromStdWString(ClassesRootDefault(L"htmlfile\\shell\\open\\command"));
 }
 
 // The registered command's program started by the shell with the address
-// as its only parameter; never through cmd.exe. The ANSI call the original
-// made: a name the code page cannot hold is not started.
+// as its only parameter; never through cmd.exe. Through ShellExecuteA: a
+// program or an address the ANSI code page cannot hold is not started,
+// rather than started under a mangled name.
 bool OpenWithHtmlHandler(const QString &address)
 {
-    if (address.contains(u'"'))
+    const std::optional<QString> parameter = AddressParameter(address);
+    if (!parameter)
         return false;
-    const QString program = ProgramOf(HtmlHandlerCommandLine());
+    const QString program = RegisteredProgram(HtmlHandlerCommandLine());
     if (program.isEmpty())
         return false;
-    // An address with blanks stays one argument.
-    const QString parameter = address.contains(u' ') || address.contains(u'\t')
-                                  ? QLatin1Char('"') + address + QLatin1Char('"')
-                                  : address;
     const QByteArray file = program.toLocal8Bit();
-    const QByteArray parameters = parameter.toLocal8Bit();
-    if (QString::fromLocal8Bit(file) != program || QString::fromLocal8Bit(parameters) != parameter)
+    const QByteArray parameters = parameter->toLocal8Bit();
+    if (QString::fromLocal8Bit(file) != program || QString::fromLocal8Bit(parameters) != *parameter)
         return false;
     const HINSTANCE started =
         ShellExecuteA(nullptr, "open", file.constData(), parameters.constData(), nullptr, SW_SHOWNORMAL);

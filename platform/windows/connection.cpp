@@ -1,6 +1,6 @@
 #include "platform/connection.h"
 
-#include "platform/systemlibrary_win.h"
+#include "platform/windows/systemlibrary.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h> // before iphlpapi.h: netioapi.h declares the notifications only after it
