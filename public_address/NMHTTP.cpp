@@ -58,13 +58,16 @@ void TNMHTTP::Get(const QString &url)
     fetch->Deadline = FDeadlineTime;
     fetch->MakeStream = FMakeStream;
     auto error = std::make_shared<std::exception_ptr>();
-    FCall = std::make_unique<platform::TBackgroundCall>([fetch, error, url = url.toUtf8()] {
-        try {
-            fetch->Get(url);
-        } catch (...) {
-            *error = std::current_exception();
-        }
-    });
+    // A child as well: let go below, it goes with the client at the latest.
+    FCall = std::make_unique<platform::TBackgroundCall>(
+        [fetch, error, url = url.toUtf8()] {
+            try {
+                fetch->Get(url);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        this);
     connect(FCall.get(), &platform::TBackgroundCall::Done, this, [this, fetch, error] {
         Take(fetch->State);
         FError = *error;

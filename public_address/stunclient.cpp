@@ -21,6 +21,8 @@ bool TStunClient::Ask(const QList<TStunServer> &servers)
     if (Busy() || !FStarted)
         return false;
     FSearch = std::make_unique<TStunSearch>(servers, FServerTimeout, FSearchTimeout);
+    // A child as well: let go below, it goes with the client at the latest.
+    FSearch->setParent(this);
     connect(FSearch.get(), &TStunSearch::Finished, this, [this](std::optional<quint32> address) {
         // Told from inside the search: it goes once control is back.
         FSearch.release()->deleteLater();
