@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "app/lxbutton.h"
 #include "app/statusbar.h"
+#include "tests/netns/quitwhilewaiting.h"
 #include "tests/netns/silentdns.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/netns.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
@@ -141,29 +141,9 @@ private slots:
     // sanitizer report (the sanitizer build runs this too).
     void beendenDuringTheWaitEndsAtOnce()
     {
-        silentdns::Use("options timeout:30 attempts:2\n");
-        QProcess program;
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(QUIT_WHILE_WAITING_PROGRAM), {});
-        QVERIFY(program.waitForStarted());
-        QElapsedTimer sinceQuit;
-        QByteArray out;
-        while (!out.contains("quit\n")) {
-            QVERIFY2(program.state() == QProcess::Running || program.bytesAvailable() > 0,
-                     program.readAllStandardError().constData());
-            program.waitForReadyRead(1000);
-            out += program.readAllStandardOutput();
-            if (out.contains("quit\n"))
-                sinceQuit.start();
-            QVERIFY2(!out.contains("not waiting"), out.constData());
-        }
         // The resolver would need 60 s; the program must not wait for it.
-        QVERIFY(program.waitForFinished(30000));
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(sinceQuit.elapsed() < 30000, qPrintable(QString::number(sinceQuit.elapsed())));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, errors.constData());
-        QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+        silentdns::Use("options timeout:30 attempts:2\n");
+        ExpectQuitWhileWaiting();
     }
 };
 

@@ -4,13 +4,13 @@
 #include "app/statusbar.h"
 #include "ping/icmp.h"
 #include "tests/netns/pingnet.h"
+#include "tests/netns/quitwhilewaiting.h"
 #include "tests/netns/silentdns.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/windowprobe.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -187,32 +187,11 @@ private slots:
     {
         Net net;
         QVERIFY(net.Ok && net.Silence());
-        QProcess program;
-        program.setProcessChannelMode(QProcess::SeparateChannels);
+        // The request would wait 60 s; the program must not wait for it.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVREL_TEST_WAIT_FOR"), QStringLiteral("ping"));
         environment.insert(QStringLiteral("TAVREL_TEST_PING_HOST"), QString::fromLatin1(pingnet::PeerAddress));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(QUIT_WHILE_WAITING_PROGRAM), {});
-        QVERIFY(program.waitForStarted());
-        QElapsedTimer sinceQuit;
-        QByteArray out;
-        while (!out.contains("quit\n")) {
-            QVERIFY2(program.state() == QProcess::Running || program.bytesAvailable() > 0,
-                     program.readAllStandardError().constData());
-            program.waitForReadyRead(1000);
-            out += program.readAllStandardOutput();
-            if (out.contains("quit\n"))
-                sinceQuit.start();
-            QVERIFY2(!out.contains("not waiting"), out.constData());
-        }
-        // The request would wait 60 s; the program must not wait for it.
-        QVERIFY(program.waitForFinished(30000));
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(sinceQuit.elapsed() < 30000, qPrintable(QString::number(sinceQuit.elapsed())));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, errors.constData());
-        QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+        ExpectQuitWhileWaiting(environment);
     }
 };
 
