@@ -1,7 +1,8 @@
 #pragma once
 
 // The names both lookup tests resolve: a hosts file and a dnsmasq on a veth
-// peer, answering for tavrel.test and for every reverse name.
+// peer, answering for tavrel.test and for every reverse name. Some names
+// have IPv6 addresses too (dual stack), some only IPv6 ones.
 
 #include "tests/support/netns.h"
 
@@ -20,7 +21,11 @@ inline const QByteArray Hosts = "127.0.0.1 loop.hosts.test\n"
                                 "10.50.0.1 several.hosts.test\n"
                                 "10.50.0.2 several.hosts.test\n"
                                 "10.50.0.3 several.hosts.test\n"
-                                "10.50.0.9 named.hosts.test\n";
+                                "10.50.0.9 named.hosts.test\n"
+                                "10.50.0.4 dual.hosts.test\n"
+                                "2001:db8::4 dual.hosts.test\n"
+                                "2001:db8::50 six.hosts.test\n"
+                                "fe80::9 linklocal.hosts.test\n";
 
 // Starts the server in a peer and waits until it listens. Keep the peer for
 // as long as the server is needed.
@@ -43,8 +48,14 @@ inline std::unique_ptr<netns::Peer> StartServer()
         QStringLiteral("--log-facility=%1/dnsmasq.log").arg(netns::ScratchDir()),
         QStringLiteral("--local=/tavrel.test/"),
         QStringLiteral("--local=/in-addr.arpa/"),
+        QStringLiteral("--local=/ip6.arpa/"),
+        // Names of the hosts file are unknown here, not refused, so that the
+        // resolver goes on to the file's IPv6 lines.
+        QStringLiteral("--local=/hosts.test/"),
         // A forward name with its reverse name.
         QStringLiteral("--host-record=dns.tavrel.test,10.60.0.5"),
+        QStringLiteral("--host-record=dual.tavrel.test,10.60.0.6,2001:db8::6"),
+        QStringLiteral("--host-record=six.tavrel.test,2001:db8:0:1::60"),
         // Names that exist with a text record only: no address, no PTR.
         QStringLiteral("--txt-record=textonly.tavrel.test,no address here"),
         QStringLiteral("--txt-record=7.0.60.10.in-addr.arpa,no name here"),
