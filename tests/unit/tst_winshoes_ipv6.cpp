@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(TIPv6Address)
+
 // The IPv6 side of the name lookups against a socket interface whose
 // answers the test chooses: when IPv6 is asked at all, which answer wins,
 // and how an address is written.
@@ -214,8 +216,6 @@ private slots:
         QVERIFY(fake->IPv6AddressesAsked.isEmpty());
     }
 };
-
-Q_DECLARE_METATYPE(TIPv6Address)
 
 QTEST_GUILESS_MAIN(TestWinshoesIPv6)
 #include "tst_winshoes_ipv6.moc"
