@@ -27,14 +27,25 @@ inline const QByteArray Hosts = "127.0.0.1 loop.hosts.test\n"
                                 "2001:db8::50 six.hosts.test\n"
                                 "fe80::9 linklocal.hosts.test\n";
 
+// Where the server of an IPv6-only link listens, and that link's own end.
+inline constexpr char ServerAddress6[] = "fd53::2";
+inline constexpr char LinkAddress6[] = "fd53::1";
+
 // Starts the server in a peer and waits until it listens. Keep the peer for
-// as long as the server is needed.
-inline std::unique_ptr<netns::Peer> StartServer()
+// as long as the server is needed. With `ipv6Only` the link between the two
+// has IPv6 addresses only, and the server listens on ServerAddress6.
+inline std::unique_ptr<netns::Peer> StartServer(bool ipv6Only = false)
 {
     auto peer = std::make_unique<netns::Peer>();
-    if (!peer->Link(QStringLiteral("dns0"), QStringLiteral("10.53.0.1/24"), QStringLiteral("eth0"),
-                    QStringLiteral("%1/24").arg(QLatin1String(ServerAddress))))
+    // nodad: the addresses are usable at once, not tentative for a while.
+    const bool linked =
+        ipv6Only ? peer->Link(QStringLiteral("dns0"), QStringLiteral("%1/64 nodad").arg(QLatin1String(LinkAddress6)),
+                              QStringLiteral("eth0"), QStringLiteral("%1/64 nodad").arg(QLatin1String(ServerAddress6)))
+                 : peer->Link(QStringLiteral("dns0"), QStringLiteral("10.53.0.1/24"), QStringLiteral("eth0"),
+                              QStringLiteral("%1/24").arg(QLatin1String(ServerAddress)));
+    if (!linked)
         return nullptr;
+    const QString listen = QLatin1String(ipv6Only ? ServerAddress6 : ServerAddress);
     const QStringList argv = {
         QStringLiteral("dnsmasq"),
         QStringLiteral("--keep-in-foreground"),
@@ -44,7 +55,7 @@ inline std::unique_ptr<netns::Peer> StartServer()
         QStringLiteral("--pid-file="),
         QStringLiteral("--user=root"),
         QStringLiteral("--bind-interfaces"),
-        QStringLiteral("--listen-address=%1").arg(QLatin1String(ServerAddress)),
+        QStringLiteral("--listen-address=%1").arg(listen),
         QStringLiteral("--log-facility=%1/dnsmasq.log").arg(netns::ScratchDir()),
         QStringLiteral("--local=/tavrel.test/"),
         QStringLiteral("--local=/in-addr.arpa/"),
@@ -63,7 +74,8 @@ inline std::unique_ptr<netns::Peer> StartServer()
     if (peer->Spawn(argv) <= 0)
         return nullptr;
     for (int i = 0; i < 100; ++i) {
-        if (peer->Run(QStringLiteral("ss -ulnH src %1:53 | grep -q .").arg(QLatin1String(ServerAddress))) == 0)
+        const QString where = ipv6Only ? QStringLiteral("[%1]").arg(listen) : listen;
+        if (peer->Run(QStringLiteral("ss -ulnH src %1:53 | grep -q .").arg(where)) == 0)
             return peer;
         QTest::qWait(50);
     }
