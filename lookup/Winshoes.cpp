@@ -1,6 +1,7 @@
 #include "lookup/Winshoes.h"
 
 #include "lookup/WinsockIntf.h"
+#include "platform/ipv6lookup.h"
 
 #include <QByteArray>
 
@@ -55,6 +56,10 @@ std::unique_ptr<TWinshoeLookup> TWinshoe::HostToIP(const QString &AHost)
         question->Finish(address, AHost);
         return question;
     }
+    if (const auto ipv6 = ParseIPv6Address(AHost)) {
+        question->Finish(address, FormatIPv6Address(*ipv6));
+        return question;
+    }
     question->Ask(address);
     return question;
 }
@@ -64,6 +69,11 @@ std::unique_ptr<TWinshoeLookup> TWinshoe::IPToHost(const QString &AIPAddress)
     auto question = std::make_unique<TWinshoeLookup>(TWinshoeLookup::TKind::IPToHost, AIPAddress);
     if (SameTextAscii(AIPAddress, QLatin1StringView("127.0.0.1"))) {
         question->Finish(Loopback, QStringLiteral("LOCALHOST"));
+        return question;
+    }
+
+    if (const auto ipv6 = ParseIPv6Address(AIPAddress)) {
+        question->Ask(*ipv6);
         return question;
     }
 
@@ -99,4 +109,56 @@ QString TWinshoe::FormatDottedQuad(std::uint32_t AAddress)
     std::array<unsigned char, 4> bytes{};
     std::memcpy(bytes.data(), &AAddress, bytes.size());
     return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+}
+
+QString TWinshoe::FormatIPv6Address(const TIPv6Address &AAddress)
+{
+    const auto &b = AAddress.Bytes;
+    std::array<unsigned, 8> groups{};
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        groups[i] = unsigned(b[2 * i]) << 8 | b[2 * i + 1];
+    // ::ffff:a.b.c.d
+    const bool mapped = std::all_of(b.begin(), b.begin() + 10, [](std::uint8_t x) { return x == 0; }) &&
+                        b[10] == 0xff && b[11] == 0xff;
+    const std::size_t hexGroups = mapped ? 6 : 8;
+    // The first longest run of at least two zero groups.
+    std::size_t runStart = hexGroups, runLength = 0;
+    for (std::size_t i = 0; i < hexGroups;) {
+        std::size_t j = i;
+        while (j < hexGroups && groups[j] == 0)
+            ++j;
+        if (j - i > runLength && j - i >= 2) {
+            runStart = i;
+            runLength = j - i;
+        }
+        i = j == i ? i + 1 : j;
+    }
+    QString text;
+    for (std::size_t i = 0; i < hexGroups; ++i) {
+        if (i == runStart) {
+            text += QStringLiteral("::");
+            i += runLength - 1;
+            continue;
+        }
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char(':')))
+            text += QLatin1Char(':');
+        text += QString::number(groups[i], 16);
+    }
+    if (mapped) {
+        if (!text.endsWith(QLatin1Char(':')))
+            text += QLatin1Char(':');
+        text += QStringLiteral("%1.%2.%3.%4").arg(b[12]).arg(b[13]).arg(b[14]).arg(b[15]);
+    }
+    if (AAddress.ScopeId != 0)
+        text += QLatin1Char('%') + QString::fromStdString(winsock::ZoneName(AAddress.ScopeId));
+    return text;
+}
+
+std::optional<TIPv6Address> TWinshoe::ParseIPv6Address(const QString &AText)
+{
+    // Only text with a colon can be one; other text never reaches the library
+    // here, so what goes the IPv4 way is asked exactly as before.
+    if (HasNul(AText) || !AText.contains(QLatin1Char(':')))
+        return std::nullopt;
+    return ipv6lookup::Numeric(*GWinsockIntf, LibraryText(AText).constData());
 }

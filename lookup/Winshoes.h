@@ -1,11 +1,13 @@
 #pragma once
 
 #include "lookup/winshoelookup.h"
+#include "platform/hostlookup.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Host and address resolution through GWinsockIntf. Only class-level
@@ -19,12 +21,14 @@ public:
     // answer comes to the returned question. Its out text is the dotted
     // quad, or AHost itself when AHost already is an address or the lookup
     // failed with error number 0; it raises EWinshoeSocketError when the
-    // lookup failed otherwise.
+    // lookup failed otherwise. A name with no IPv4 address but an IPv6 one,
+    // or an IPv6 address text, gives that IPv6 address in its text form.
     static std::unique_ptr<TWinshoeLookup> HostToIP(const QString &AHost);
 
     // Asks for the official name of an address text: empty when the
     // resolver has a valid name without data (11004); raises
-    // EWinshoeSocketError otherwise.
+    // EWinshoeSocketError otherwise. IPv6 address text (with a zone, if
+    // any) is asked through getnameinfo; all other text as IPv4.
     static std::unique_ptr<TWinshoeLookup> IPToHost(const QString &AIPAddress);
 
     // False when AResult is not the socket failure value; true when the last
@@ -39,4 +43,11 @@ public:
 
     // The four bytes of an address in network byte order, first byte first.
     static QString FormatDottedQuad(std::uint32_t AAddress);
+    // The recommended text form of an IPv6 address (RFC 5952: lower case,
+    // the longest run of two or more zero groups as "::", an IPv4-mapped
+    // address ending in a dotted quad), with "%zone" for a scoped one.
+    static QString FormatIPv6Address(const TIPv6Address &AAddress);
+    // The IPv6 address that text is in any form the library reads (a zone
+    // included); nothing for all other text.
+    static std::optional<TIPv6Address> ParseIPv6Address(const QString &AText);
 };

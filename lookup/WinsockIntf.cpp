@@ -94,6 +94,20 @@ TWinsockIntf11::SOCKET TWinsockIntf11::Socket(int af, int type, int protocol)
     return ws::socket(af, type, protocol);
 }
 
+int TWinsockIntf11::GetAddrInfo(const char *node, const char *service, const addrinfo *hints,
+                                addrinfo **result)
+{
+    return ws::getaddrinfo(node, service, hints, result);
+}
+
+void TWinsockIntf11::FreeAddrInfo(addrinfo *list) { ws::freeaddrinfo(list); }
+
+int TWinsockIntf11::GetNameInfo(const sockaddr *address, int length, char *host, int hostlen, char *serv,
+                                int servlen, int flags)
+{
+    return ws::getnameinfo(address, length, host, hostlen, serv, servlen, flags);
+}
+
 void WinsockIntfInitialization() { GWinsockIntf = std::make_unique<TWinsockIntf11>(); }
 
 // The library's start-up is left in force: the process is ending anyway.

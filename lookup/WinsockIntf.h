@@ -48,6 +48,12 @@ public:
     virtual int Bind(SOCKET s, const sockaddr *name, int namelen) = 0;
     virtual int CloseSocket(SOCKET s) = 0;
     virtual SOCKET Socket(int af, int type, int protocol) = 0;
+    // For IPv6: the result is 0 or a Winsock number, never LastError().
+    virtual int GetAddrInfo(const char *node, const char *service, const addrinfo *hints,
+                            addrinfo **result) = 0;
+    virtual void FreeAddrInfo(addrinfo *list) = 0;
+    virtual int GetNameInfo(const sockaddr *address, int length, char *host, int hostlen, char *serv,
+                            int servlen, int flags) = 0;
 
     // What the library's start-up reported.
     QString Description;
@@ -85,6 +91,10 @@ public:
     int Bind(SOCKET s, const sockaddr *name, int namelen) override;
     int CloseSocket(SOCKET s) override;
     SOCKET Socket(int af, int type, int protocol) override;
+    int GetAddrInfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result) override;
+    void FreeAddrInfo(addrinfo *list) override;
+    int GetNameInfo(const sockaddr *address, int length, char *host, int hostlen, char *serv, int servlen,
+                    int flags) override;
 };
 
 // The one instance, from the unit's start-up step to its exit step. Tests

@@ -3,6 +3,7 @@
 #include "lookup/Winshoes.h"
 #include "lookup/WinsockIntf.h"
 #include "platform/hostlookup.h"
+#include "platform/ipv6lookup.h"
 
 #include <array>
 #include <cstring>
@@ -16,6 +17,8 @@ constexpr int AF_INET_WINSOCK = 2;
 THostResolver ThroughWinsockIntf()
 {
     return [intf = GWinsockIntf](const THostQuery &query) {
+        if (query.Kind == THostQuery::TKind::Address6)
+            return ipv6lookup::Name(*intf, query.Address6);
         const winsock::HOSTENT *entry = nullptr;
         if (query.Kind == THostQuery::TKind::Name) {
             entry = intf->GetHostByName(query.Name.c_str());
@@ -24,7 +27,9 @@ THostResolver ThroughWinsockIntf()
             std::memcpy(bytes.data(), &query.Address, bytes.size());
             entry = intf->GetHostByAddr(bytes.data(), int(bytes.size()), AF_INET_WINSOCK);
         }
-        return AnswerFromEntry(entry, entry == nullptr ? intf->LastError() : 0);
+        THostAnswer answer = AnswerFromEntry(entry, entry == nullptr ? intf->LastError() : 0);
+        ipv6lookup::Complete(*intf, query, answer);
+        return answer;
     };
 }
 
@@ -58,9 +63,14 @@ void TWinshoeLookup::Fail(std::int32_t error)
 
 void TWinshoeLookup::Ask(std::uint32_t address)
 {
-    const THostQuery query = FKind == TKind::HostToIP
-                                 ? THostQuery::ByName(FQuestion.toLocal8Bit().toStdString())
-                                 : THostQuery::ByAddress(address);
+    Ask(FKind == TKind::HostToIP ? THostQuery::ByNameBothFamilies(FQuestion.toLocal8Bit().toStdString())
+                                 : THostQuery::ByAddress(address));
+}
+
+void TWinshoeLookup::Ask(const TIPv6Address &address) { Ask(THostQuery::ByAddress6(address)); }
+
+void TWinshoeLookup::Ask(const THostQuery &query)
+{
     FLookup = std::make_unique<THostLookup>(query, ThroughWinsockIntf());
     if (FLookup->Finished()) {
         Answered();
@@ -76,6 +86,11 @@ void TWinshoeLookup::Answered()
 {
     const THostAnswer &answer = FLookup->Answer();
     if (FKind == TKind::HostToIP) {
+        // The IPv6 addresses were asked for only where the IPv4 way found none.
+        if (answer.IPv4.empty() && !answer.IPv6.empty()) {
+            Finish(winsock::INADDR_NONE_VALUE, TWinshoe::FormatIPv6Address(answer.IPv6.front()));
+            return;
+        }
         if (!answer.Found) {
             // Error number 0 is quiet: the out text stays the input.
             if (answer.Error == 0)

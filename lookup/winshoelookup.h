@@ -9,6 +9,8 @@
 #include <vector>
 
 class THostLookup;
+struct THostQuery;
+struct TIPv6Address;
 
 // One question of "Host to IP" or "IP to Host" (TWinshoe::HostToIP and
 // IPToHost): their rules around the one asynchronous lookup, which asks
@@ -28,8 +30,8 @@ public:
     bool Finished() const { return FFinished; }
     // The text asked about, as given.
     const QString &Question() const { return FQuestion; }
-    // Once finished: HostToIP's out text (the dotted quad, or the host text
-    // itself) or IPToHost's host name (possibly empty). Raises
+    // Once finished: HostToIP's out text (the dotted quad, an IPv6 address's
+    // text form, or the host text itself) or IPToHost's host name (possibly empty). Raises
     // EWinshoeSocketError when the lookup failed with a number its rules
     // do not tolerate.
     QString Text() const;
@@ -47,6 +49,8 @@ private:
     void Finish(std::uint32_t address, QString text);
     void Fail(std::int32_t error);
     void Ask(std::uint32_t address);
+    void Ask(const TIPv6Address &address);
+    void Ask(const THostQuery &query);
     void Answered();
 
     TKind FKind;

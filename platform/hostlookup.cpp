@@ -2,6 +2,7 @@
 
 #include "platform/backgroundcall.h"
 #include "platform/hostentry.h"
+#include "platform/ipv6lookup.h"
 
 #include <array>
 #include <condition_variable>
@@ -24,11 +25,34 @@ THostAnswer AnswerFromEntry(const winsock::HOSTENT *entry, std::int32_t error)
     return answer;
 }
 
+namespace {
+
+struct TLibraryCalls {
+    int GetAddrInfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result)
+    {
+        return winsock::getaddrinfo(node, service, hints, result);
+    }
+    void FreeAddrInfo(addrinfo *list) { winsock::freeaddrinfo(list); }
+    int GetNameInfo(const sockaddr *address, int length, char *host, int hostlen, char *serv, int servlen,
+                    int flags)
+    {
+        return winsock::getnameinfo(address, length, host, hostlen, serv, servlen, flags);
+    }
+};
+
+} // namespace
+
 THostAnswer ResolveWithSocketLibrary(const THostQuery &query)
 {
     winsock::WSADATA data;
     if (const int failed = winsock::WSAStartup(0x0101, &data); failed != 0)
         return AnswerFromEntry(nullptr, failed);
+    TLibraryCalls calls;
+    if (query.Kind == THostQuery::TKind::Address6) {
+        THostAnswer answer = ipv6lookup::Name(calls, query.Address6);
+        winsock::WSACleanup();
+        return answer;
+    }
     const winsock::HOSTENT *entry = nullptr;
     if (query.Kind == THostQuery::TKind::Name) {
         entry = winsock::gethostbyname(query.Name.c_str());
@@ -38,6 +62,7 @@ THostAnswer ResolveWithSocketLibrary(const THostQuery &query)
         entry = winsock::gethostbyaddr(bytes.data(), int(bytes.size()), AF_INET);
     }
     THostAnswer answer = AnswerFromEntry(entry, entry == nullptr ? winsock::WSAGetLastError() : 0);
+    ipv6lookup::Complete(calls, query, answer);
     winsock::WSACleanup();
     return answer;
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,20 +17,36 @@ namespace platform {
 class TBackgroundCall;
 }
 
-// One question to the system's resolver: a name's addresses, or an IPv4
-// address's name.
+// An IPv6 address: its sixteen bytes in network order and, for a scoped
+// one, the interface's number (0 for none).
+struct TIPv6Address {
+    std::array<std::uint8_t, 16> Bytes{};
+    std::uint32_t ScopeId = 0;
+    bool operator==(const TIPv6Address &) const = default;
+};
+
+// One question to the system's resolver: a name's addresses, or an IPv4 or
+// IPv6 address's name.
 struct THostQuery {
-    enum class TKind { Name, Address };
+    enum class TKind { Name, Address, Address6 };
     TKind Kind = TKind::Name;
     std::string Name;              // for Name
     std::uint32_t Address = 0;     // for Address, network byte order
+    // For Name: where the IPv4 way finds no address, ask for IPv6 ones too.
+    bool IPv6 = false;
+    TIPv6Address Address6;         // for Address6
 
-    static THostQuery ByName(std::string name) { return {TKind::Name, std::move(name), 0}; }
-    static THostQuery ByAddress(std::uint32_t address) { return {TKind::Address, {}, address}; }
+    static THostQuery ByName(std::string name) { return {TKind::Name, std::move(name), 0, false, {}}; }
+    static THostQuery ByNameBothFamilies(std::string name)
+    {
+        return {TKind::Name, std::move(name), 0, true, {}};
+    }
+    static THostQuery ByAddress(std::uint32_t address) { return {TKind::Address, {}, address, false, {}}; }
+    static THostQuery ByAddress6(TIPv6Address address) { return {TKind::Address6, {}, 0, false, address}; }
 };
 
-// What the resolver answered. IPv6 answers will come as a field of their
-// own, asked for by the query, so callers that want IPv4 stay as they are.
+// What the resolver answered. IPv6 answers come as a field of their own,
+// asked for by the query, so callers that want IPv4 stay as they are.
 struct THostAnswer {
     // The resolver gave a host entry; when not, Error says why (a Winsock
     // number, 11001 to 11004 for the resolver's conditions; 0 is possible).
@@ -39,6 +56,10 @@ struct THostAnswer {
     std::string Name;
     // Its IPv4 addresses in the resolver's order, network byte order.
     std::vector<std::uint32_t> IPv4;
+    // For a query that asks for IPv6 too: the name's IPv6 addresses in the
+    // resolver's order, asked only when the IPv4 way found none (Found and
+    // Error stay what that way said).
+    std::vector<TIPv6Address> IPv6;
 };
 
 // Asks a question and answers it; runs on the lookup's thread, never on
@@ -46,8 +67,8 @@ struct THostAnswer {
 // failing call.
 using THostResolver = std::function<THostAnswer(const THostQuery &)>;
 
-// The socket library's own calls (gethostbyname, gethostbyaddr), under a
-// start-up of their own.
+// The socket library's own calls (gethostbyname, gethostbyaddr; getaddrinfo
+// and getnameinfo for IPv6), under a start-up of their own.
 THostAnswer ResolveWithSocketLibrary(const THostQuery &query);
 // A host entry read at once into an answer; `error` counts when there is none.
 THostAnswer AnswerFromEntry(const winsock::HOSTENT *entry, std::int32_t error);

@@ -1,6 +1,7 @@
 #include "platform/winsock.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -153,6 +154,41 @@ HOSTENT *gethostbyname(const char *name)
     return ThreadEntry([name](hostent *entry, char *buffer, std::size_t size, hostent **result, int *herror) {
         return ::gethostbyname_r(name, entry, buffer, size, result, herror);
     });
+}
+
+int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result)
+{
+    if (!started())
+        return WSANOTINITIALISED;
+    errno = 0;
+    const int failed = ::getaddrinfo(node, service, hints, result);
+    return failed == 0 ? 0 : WsaErrorFromAddrInfo(failed, errno);
+}
+
+void freeaddrinfo(addrinfo *list)
+{
+    if (list != nullptr)
+        ::freeaddrinfo(list);
+}
+
+int getnameinfo(const sockaddr *address, int length, char *host, int hostlen, char *serv, int servlen, int flags)
+{
+    if (!started())
+        return WSANOTINITIALISED;
+    if (length < 0 || hostlen < 0 || servlen < 0)
+        return WSAEFAULT;
+    errno = 0;
+    const int failed = ::getnameinfo(address, static_cast<socklen_t>(length), host, static_cast<socklen_t>(hostlen),
+                                     serv, static_cast<socklen_t>(servlen), flags);
+    return failed == 0 ? 0 : WsaErrorFromAddrInfo(failed, errno);
+}
+
+std::string ZoneName(std::uint32_t scopeId)
+{
+    char name[IF_NAMESIZE] = {};
+    if (::if_indextoname(scopeId, name) != nullptr)
+        return name;
+    return std::to_string(scopeId);
 }
 
 HOSTENT *gethostbyaddr(const char *addr, int len, int type)

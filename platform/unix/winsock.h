@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <string>
 
 // glibc makes these macros in optimised builds, which would rewrite our own
 // functions of the same names; its real functions stay available as ::htons
@@ -126,6 +127,17 @@ char *inet_ntoa(in_addr address);
 std::uint16_t htons(std::uint16_t value);
 std::uint16_t ntohs(std::uint16_t value);
 
+// getaddrinfo and getnameinfo as Windows has them: the result is 0 or a
+// Winsock number (11001 for EAI_NONAME, 11002 EAI_AGAIN, 11003 EAI_FAIL,
+// 11004 for a name without data).
+int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result);
+void freeaddrinfo(addrinfo *list);
+int getnameinfo(const sockaddr *address, int length, char *host, int hostlen, char *serv, int servlen,
+                int flags);
+// The zone of a scoped IPv6 address as text: the interface's name, or its
+// number when there is none by that index.
+std::string ZoneName(std::uint32_t scopeId);
+
 SOCKET socket(int af, int type, int protocol);
 int closesocket(SOCKET s);
 int connect(SOCKET s, const sockaddr *name, int namelen);
@@ -143,6 +155,7 @@ int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds, const
 // (h_errno, with errno for NETDB_INTERNAL).
 int WsaErrorFromErrno(int error);
 int WsaErrorFromResolver(int herror, int error);
+int WsaErrorFromAddrInfo(int eai, int error);
 // Records the Winsock number for errno after a failed POSIX call; returns
 // SOCKET_ERROR.
 int FailWithErrno();

@@ -74,4 +74,28 @@ int WsaErrorFromResolver(int herror, int error)
     }
 }
 
+int WsaErrorFromAddrInfo(int eai, int error)
+{
+    switch (eai) {
+    case 0: return 0;
+    case EAI_NONAME: return WSAHOST_NOT_FOUND;
+    case EAI_AGAIN: return WSATRY_AGAIN;
+    case EAI_FAIL: return WSANO_RECOVERY;
+#ifdef EAI_NODATA
+    case EAI_NODATA: return WSANO_DATA;
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY: return WSANO_DATA;
+#endif
+    case EAI_MEMORY: return WSAENOBUFS;
+    case EAI_FAMILY: return WSAEAFNOSUPPORT;
+    case EAI_SOCKTYPE: return WSAESOCKTNOSUPPORT;
+    case EAI_BADFLAGS: return WSAEINVAL;
+    case EAI_SERVICE: return WSAEINVAL;
+    case EAI_OVERFLOW: return WSAEFAULT;
+    case EAI_SYSTEM: return error != 0 ? WsaErrorFromErrno(error) : WSANO_RECOVERY;
+    default: return WSANO_RECOVERY;
+    }
+}
+
 } // namespace winsock

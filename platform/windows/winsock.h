@@ -4,8 +4,10 @@
 // program's network code uses.
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <cstdint>
+#include <string>
 
 namespace winsock {
 
@@ -22,6 +24,12 @@ using ::WSACleanup;
 using ::WSAGetLastError;
 using ::WSASetLastError;
 using ::WSAStartup;
+
+using ::freeaddrinfo;
+using ::getaddrinfo;
+using ::getnameinfo;
+// Windows writes a zone as the interface's number.
+inline std::string ZoneName(std::uint32_t scopeId) { return std::to_string(scopeId); }
 
 using ::gethostbyaddr;
 using ::gethostbyname;

@@ -98,6 +98,10 @@ private slots:
         QCOMPARE(Forward(QStringLiteral("dns.tavrel.test")), QStringLiteral("#11001"));
         QCOMPARE(Reverse(QStringLiteral("10.50.0.9")), QStringLiteral("named.hosts.test"));
         QCOMPARE(Reverse(QStringLiteral("10.60.0.5")), QStringLiteral("#11001"));
+        QCOMPARE(Forward(QStringLiteral("six.hosts.test")), QStringLiteral("2001:db8::50"));
+        QCOMPARE(Forward(QStringLiteral("six.tavrel.test")), QStringLiteral("#11001"));
+        QCOMPARE(Reverse(QStringLiteral("2001:db8::50")), QStringLiteral("six.hosts.test"));
+        QCOMPARE(Reverse(QStringLiteral("2001:db8::6")), QStringLiteral("#11001"));
     }
 
     void ipToHost_data()
@@ -123,6 +127,71 @@ private slots:
         QCOMPARE(Reverse(address), outcome);
     }
 
+    // Names with IPv6 addresses: the IPv4 answer wherever there is one, else
+    // the first IPv6 address in its text form.
+    void hostToIPv6_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("dual stack, DNS") << "dual.tavrel.test" << "10.60.0.6";
+        QTest::newRow("dual stack, hosts file") << "dual.hosts.test" << "10.50.0.4";
+        QTest::newRow("IPv6 only, DNS") << "six.tavrel.test" << "2001:db8:0:1::60";
+        QTest::newRow("IPv6 only, other case") << "SIX.Tavrel.test" << "2001:db8:0:1::60";
+        QTest::newRow("IPv6 only, hosts file") << "six.hosts.test" << "2001:db8::50";
+        QTest::newRow("link-local, hosts file") << "linklocal.hosts.test" << "fe80::9";
+        // Address text is written in its recommended form.
+        QTest::newRow("text, zero groups") << "2001:DB8:0:0::9" << "2001:db8::9";
+        QTest::newRow("text, full") << "2001:0db8:0000:0000:0000:0000:0000:0009" << "2001:db8::9";
+        QTest::newRow("text, mapped") << "::ffff:10.0.0.1" << "::ffff:10.0.0.1";
+        QTest::newRow("text, loopback") << "0:0:0:0:0:0:0:1" << "::1";
+        QTest::newRow("text, zone by name") << "FE80::1%dns0" << "fe80::1%dns0";
+        QTest::newRow("text, zone by number") << "fe80::1%1" << "fe80::1%lo";
+        // Not an IPv6 address: a name, as before.
+        QTest::newRow("bad digit") << "2001:db8::g" << "#11001";
+        QTest::newRow("two runs") << "1::2::3" << "#11001";
+        QTest::newRow("unknown zone") << "fe80::1%nosuch0" << "#11001";
+    }
+    void hostToIPv6()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, outcome);
+        QCOMPARE(Forward(host), outcome);
+    }
+
+    void ipToHostV6_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("DNS") << "2001:db8:0:1::60" << "six.tavrel.test";
+        QTest::newRow("DNS, odd form") << "2001:DB8:0:1:0:0:0:60" << "six.tavrel.test";
+        QTest::newRow("DNS, dual stack") << "2001:db8::6" << "dual.tavrel.test";
+        QTest::newRow("hosts file") << "2001:db8::50" << "six.hosts.test";
+        QTest::newRow("hosts file, odd form") << "2001:DB8:0:0::50" << "six.hosts.test";
+        QTest::newRow("mapped: the IPv4 name") << "::ffff:10.60.0.5" << "dns.tavrel.test";
+        QTest::newRow("link-local, zone by name") << "fe80::9%dns0" << "linklocal.hosts.test";
+        QTest::newRow("link-local, zone by number") << "fe80::9%1" << "linklocal.hosts.test";
+        QTest::newRow("no reverse name") << "2001:db8::77" << "#11001";
+        // Not an IPv6 address: all ones, as for any other text.
+        QTest::newRow("bad digit") << "2001:db8::g" << "#11001";
+        QTest::newRow("two runs") << "1::2::3" << "#11001";
+        QTest::newRow("unknown zone") << "fe80::9%nosuch0" << "#11001";
+    }
+    void ipToHostV6()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, outcome);
+        QCOMPARE(Reverse(address), outcome);
+    }
+
+    // Invalid IPv6 text goes the IPv4 way: as a name it gets what any name
+    // gets, as an address it is asked as all ones.
+    void invalidIPv6TextIsAskedAsToday()
+    {
+        netns::SetHosts(testdns::Hosts + "255.255.255.255 all-ones.hosts.test\n");
+        QCOMPARE(Reverse(QStringLiteral("2001:db8::g")), QStringLiteral("all-ones.hosts.test"));
+        QCOMPARE(Reverse(QStringLiteral("1::2::3")), QStringLiteral("all-ones.hosts.test"));
+    }
+
     void textThatIsNoAddressAsksForAllOnes()
     {
         netns::SetHosts(testdns::Hosts + "255.255.255.255 all-ones.hosts.test\n");
@@ -135,6 +204,11 @@ private slots:
         netns::UseDnsServer(QString::fromLatin1(testdns::SilentServerAddress));
         QCOMPARE(Forward(QStringLiteral("dns.tavrel.test")), QStringLiteral("#11002"));
         QCOMPARE(Reverse(QStringLiteral("10.60.0.5")), QStringLiteral("#11002"));
+        QCOMPARE(Forward(QStringLiteral("six.tavrel.test")), QStringLiteral("#11002"));
+        QCOMPARE(Reverse(QStringLiteral("2001:db8::6")), QStringLiteral("#11002"));
+        // A name the IPv4 way got no answer in time for is not asked again,
+        // the hosts file's IPv6 line included: no second wait.
+        QCOMPARE(Forward(QStringLiteral("six.hosts.test")), QStringLiteral("#11002"));
         // The hosts file still answers first.
         QCOMPARE(Forward(QStringLiteral("several.hosts.test")), QStringLiteral("10.50.0.1"));
     }

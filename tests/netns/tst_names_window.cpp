@@ -48,6 +48,36 @@ private slots:
         QVERIFY(f.Messages.All.empty());
     }
 
+    void ipv6Answers()
+    {
+        FormFixture f;
+        // A name with IPv4 and IPv6 addresses shows its IPv4 one.
+        Type(f.Form->editHost, QStringLiteral("dual.tavrel.test"));
+        f.Click(f.Form->lxButton2);
+        QCOMPARE(f.Form->editHost->text(), QStringLiteral("10.60.0.6"));
+        Type(f.Form->editHost, QStringLiteral("six.tavrel.test"));
+        f.Click(f.Form->lxButton2);
+        QCOMPARE(f.Form->editHost->text(), QStringLiteral("2001:db8:0:1::60"));
+        f.Form->editIP->setText(f.Form->editHost->text());
+        f.Click(f.Form->lxButton1);
+        QCOMPARE(f.Form->editIP->text(), QStringLiteral("six.tavrel.test"));
+        // Address text typed in an odd form comes back in the usual one.
+        Type(f.Form->editHost, QStringLiteral("2001:DB8:0:0::9"));
+        f.Click(f.Form->lxButton2);
+        QCOMPARE(f.Form->editHost->text(), QStringLiteral("2001:db8::9"));
+        Type(f.Form->editIP, QStringLiteral("FE80::9%dns0"));
+        f.Click(f.Form->lxButton1);
+        QCOMPARE(f.Form->editIP->text(), QStringLiteral("linklocal.hosts.test"));
+        QVERIFY(f.Messages.All.empty());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // No name for it: the same message as for IPv4, the field as typed.
+        Type(f.Form->editIP, QStringLiteral("2001:db8::77"));
+        f.Click(f.Form->lxButton1);
+        QCOMPARE(f.Messages.Texts(Kind::Exception),
+                 QStringList{QStringLiteral("Socket Error #11001\r\nHost not found.")});
+        QCOMPARE(f.Form->editIP->text(), QStringLiteral("2001:db8::77"));
+    }
+
     void unknownNameShowsTheSocketError()
     {
         FormFixture f;

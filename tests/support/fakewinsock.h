@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/WinsockIntf.h"
+#include "platform/hostlookup.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +94,82 @@ public:
         ++LastErrorCalls;
         return ErrorNumber ? *ErrorNumber : TWinsockIntf11::LastError();
     }
+
+    // A name's IPv6 addresses as the test gives them, or a Winsock number.
+    // Without it, a test that gives the IPv4 answers has no IPv6 ones (11001).
+    std::function<int(const char *name, std::vector<TIPv6Address> &addresses)> OnGetAddrInfo;
+    QList<QByteArray> IPv6NamesAsked;
+    int GetAddrInfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result) override
+    {
+        // Reading address text stays the library's.
+        if (hints != nullptr && (hints->ai_flags & AI_NUMERICHOST) != 0)
+            return TWinsockIntf11::GetAddrInfo(node, service, hints, result);
+        IPv6NamesAsked << QByteArray(node);
+        if (!OnGetAddrInfo)
+            return OnGetHostByName ? int(WSAHOST_NOT_FOUND) : TWinsockIntf11::GetAddrInfo(node, service, hints, result);
+        std::vector<TIPv6Address> addresses;
+        if (const int error = OnGetAddrInfo(node, addresses); error != 0)
+            return error;
+        TAddrInfoList &list = FAddrInfoLists.emplace_back();
+        list.Addresses.resize(addresses.size());
+        list.Entries.resize(addresses.size());
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            sockaddr_in6 &in6 = list.Addresses[i];
+            in6.sin6_family = AF_INET6;
+            std::memcpy(&in6.sin6_addr, addresses[i].Bytes.data(), 16);
+            in6.sin6_scope_id = addresses[i].ScopeId;
+            addrinfo &entry = list.Entries[i];
+            entry.ai_family = AF_INET6;
+            entry.ai_socktype = SOCK_STREAM;
+            entry.ai_addrlen = sizeof in6;
+            entry.ai_addr = reinterpret_cast<sockaddr *>(&in6);
+            entry.ai_next = i + 1 < addresses.size() ? &list.Entries[i + 1] : nullptr;
+        }
+        *result = list.Entries.empty() ? nullptr : list.Entries.data();
+        return 0;
+    }
+    void FreeAddrInfo(addrinfo *list) override
+    {
+        for (auto it = FAddrInfoLists.begin(); it != FAddrInfoLists.end(); ++it) {
+            if (!it->Entries.empty() && it->Entries.data() == list) {
+                FAddrInfoLists.erase(it);
+                return;
+            }
+        }
+        TWinsockIntf11::FreeAddrInfo(list);
+    }
+    // The number of lists given out and not yet freed.
+    std::size_t AddrInfoListsHeld() const { return FAddrInfoLists.size(); }
+
+    // An IPv6 address's name as the test gives it (a name, or a Winsock number).
+    std::function<int(const TIPv6Address &address, std::string &name)> OnGetNameInfo;
+    QList<TIPv6Address> IPv6AddressesAsked;
+    int GetNameInfo(const sockaddr *address, int length, char *host, int hostlen, char *serv, int servlen,
+                    int flags) override
+    {
+        if (!OnGetNameInfo || address == nullptr || address->sa_family != AF_INET6)
+            return TWinsockIntf11::GetNameInfo(address, length, host, hostlen, serv, servlen, flags);
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, address, sizeof in6);
+        TIPv6Address asked;
+        std::memcpy(asked.Bytes.data(), &in6.sin6_addr, 16);
+        asked.ScopeId = in6.sin6_scope_id;
+        IPv6AddressesAsked << asked;
+        std::string name;
+        if (const int error = OnGetNameInfo(asked, name); error != 0)
+            return error;
+        if (int(name.size()) >= hostlen)
+            return WSAEFAULT;
+        std::memcpy(host, name.c_str(), name.size() + 1);
+        return 0;
+    }
+
+private:
+    struct TAddrInfoList {
+        std::vector<sockaddr_in6> Addresses;
+        std::vector<addrinfo> Entries;
+    };
+    std::list<TAddrInfoList> FAddrInfoLists;
 };
 
 // Puts a FakeWinsock in place of GWinsockIntf for as long as it lives.
