@@ -251,9 +251,14 @@ class TestWindowsE2e : public QObject
                          __FILE__, __LINE__);
             return std::nullopt;
         }
-        TTavrelWindow window(*FScreen, id);
-        // Drawn: the status bar's clock shows a time.
-        const bool drawn = WaitUntil([&] { return Time().match(window.Read(Control::StatusPanel1, ClockLetters)).hasMatch(); }, 60000);
+        // Drawn: the status bar's clock shows a time. The frame is read
+        // again each time: the program centres its window once more after
+        // showing it, and the first look may catch it before that move.
+        std::optional<TTavrelWindow> window;
+        const bool drawn = WaitUntil([&] {
+            window.emplace(*FScreen, id);
+            return Time().match(window->Read(Control::StatusPanel1, ClockLetters)).hasMatch();
+        }, 60000);
         Save(QStringLiteral("started"));
         if (!drawn) {
             QTest::qFail("the window never showed a time in its status bar", __FILE__, __LINE__);
