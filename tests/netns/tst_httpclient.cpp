@@ -370,7 +370,7 @@ private slots:
         auto client = NewClient();
         QString nested = QStringLiteral("not called");
         // Once the first fetch is connected, try a second one from an event
-        // that the first one's wait delivers.
+        // delivered while the first one runs.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (server.Connections() == 1) {

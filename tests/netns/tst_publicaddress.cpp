@@ -242,9 +242,9 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&] {
             if (server.Connections() == 1) {
                 watch.stop();
-                // Closing the main window ends the program's loop. Qt's own
-                // quit on the last window closed is not always posted while a
-                // nested loop runs, so the loop is ended here as well.
+                // Closing the main window lets the fetch go and ends the
+                // program's loop, here by hand as the program's last window
+                // closing would.
                 w.Form->close();
                 QCoreApplication::exit(0);
             }
