@@ -14,24 +14,8 @@ class TestNamesIPv6Only : public QObject
 
     std::unique_ptr<netns::Peer> FDns;
 
-    static QString Forward(const QString &host)
-    {
-        QString out;
-        try {
-            answernow::HostToIP(host, out);
-        } catch (const EWinshoeSocketError &e) {
-            return QStringLiteral("#%1").arg(e.ErrorNumber);
-        }
-        return out;
-    }
-    static QString Reverse(const QString &address)
-    {
-        try {
-            return answernow::IPToHost(address);
-        } catch (const EWinshoeSocketError &e) {
-            return QStringLiteral("#%1").arg(e.ErrorNumber);
-        }
-    }
+    static QString Forward(const QString &host) { return answernow::HostToIPText(host); }
+    static QString Reverse(const QString &address) { return answernow::IPToHostText(address); }
 
 private slots:
     void initTestCase()

@@ -5,6 +5,7 @@
 
 #include "lookup/localip.h"
 #include "lookup/Winshoes.h"
+#include "lookup/WinsockIntf.h"
 
 #include <QSignalSpy>
 
@@ -43,6 +44,27 @@ inline QString IPToHost(const QString &address)
     if (!WaitFor(*question))
         throw std::runtime_error("no answer from IPToHost");
     return question->Text();
+}
+
+// The same as one text each: the out text or host name, or "#<number>"
+// when the lookup raised.
+inline QString HostToIPText(const QString &host)
+{
+    QString out;
+    try {
+        HostToIP(host, out);
+    } catch (const EWinshoeSocketError &e) {
+        return QStringLiteral("#%1").arg(e.ErrorNumber);
+    }
+    return out;
+}
+inline QString IPToHostText(const QString &address)
+{
+    try {
+        return IPToHost(address);
+    } catch (const EWinshoeSocketError &e) {
+        return QStringLiteral("#%1").arg(e.ErrorNumber);
+    }
 }
 
 // "Lokale IP"'s text for position `index`.
