@@ -6,6 +6,7 @@
 #include "app/Unit1.h"
 #include "tests/netns/silentdns.h"
 #include "tests/support/formfixture.h"
+#include "bench/probefigures.h"
 #include "tests/support/windowprobe.h"
 
 #include <QElapsedTimer>
@@ -17,13 +18,6 @@
 class Bench : public QObject
 {
     Q_OBJECT
-
-    static void Print(const char *what, const TProbe &probe, qint64 ms)
-    {
-        std::printf("%-28s worst %6.1f ms, median %5.2f ms, %4d answers over %5.1f s\n", what,
-                    probe.Worst().count() / 1000.0, probe.Median().count() / 1000.0, probe.Answers(), ms / 1000.0);
-        std::fflush(stdout);
-    }
 
 private slots:
     void run()
@@ -38,7 +32,7 @@ private slots:
             TProbe probe(&form);
             QTest::qWait(5000);
             probe.Stop();
-            Print("idle", probe, 5000);
+            PrintProbe("idle", probe, 5000);
         }
         const std::pair<const char *, std::function<void()>> kinds[] = {
             {"Host to IP", [&] {
@@ -59,7 +53,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !form.Waiting(); }, 60000));
             const qint64 ms = waited.elapsed();
             probe.Stop();
-            Print(name, probe, ms);
+            PrintProbe(name, probe, ms);
         }
     }
 };

@@ -12,6 +12,7 @@
 #include "tests/netns/pingnet.h"
 #include "tests/netns/silentdns.h"
 #include "tests/support/formfixture.h"
+#include "bench/probefigures.h"
 #include "tests/support/windowprobe.h"
 
 #include <QElapsedTimer>
@@ -24,13 +25,6 @@ class Bench : public QObject
 {
     Q_OBJECT
     pingnet::Units FUnits;
-
-    static void Print(const char *what, const TProbe &probe, qint64 ms)
-    {
-        std::printf("%-28s worst %6.1f ms, median %5.2f ms, %4d answers over %5.1f s\n", what,
-                    probe.Worst().count() / 1000.0, probe.Median().count() / 1000.0, probe.Answers(), ms / 1000.0);
-        std::fflush(stdout);
-    }
 
 private slots:
     void initTestCase() { QVERIFY(FUnits.Start(pingnet::Way::PingSocket)); }
@@ -50,7 +44,7 @@ private slots:
             TProbe probe(&form);
             QTest::qWait(5000);
             probe.Stop();
-            Print("idle", probe, 5000);
+            PrintProbe("idle", probe, 5000);
         }
         const auto measure = [&](const char *name, const std::function<void()> &start,
                                  const std::function<bool()> &over) {
@@ -61,7 +55,7 @@ private slots:
             QVERIFY(QTest::qWaitFor(over, 60000));
             const qint64 ms = waited.elapsed();
             probe.Stop();
-            Print(name, probe, ms);
+            PrintProbe(name, probe, ms);
         };
         measure(
             "Ping, two silent requests",
